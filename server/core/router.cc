@@ -1,0 +1,34 @@
+#include "core/router.h"
+
+#include "core/log.h"
+#include "core/static_files.h"
+#include "core/system_routes.h"
+
+namespace vantorel {
+
+void Router::add(const std::string& path, RouteFn fn) { exact_[path] = std::move(fn); }
+
+void Router::addPrefix(const std::string& prefix, RouteFn fn) {
+  prefixes_.emplace_back(prefix, std::move(fn));
+}
+
+Response Router::dispatch(App& app, const Request& req) const {
+  try {
+    if (auto it = exact_.find(req.path); it != exact_.end()) return it->second(app, req);
+    for (const auto& [prefix, fn] : prefixes_) {
+      if (req.path.rfind(prefix, 0) == 0) return fn(app, req);
+    }
+    return serveStatic(req);
+  } catch (const std::exception& e) {
+    logLine("request " + req.path + " failed: " + e.what());
+    return errorReply(500, "internal", "Something went wrong on the main computer. Please try again.");
+  }
+}
+
+Router buildRouter() {
+  Router r;
+  addSystemRoutes(r);
+  return r;
+}
+
+}  // namespace vantorel
