@@ -1,15 +1,8 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { seededRandom } from './seeded-random.js';
 import { toCsv, parseCsv } from './csv.js';
 
-function mulberry32(seed) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 describe('toCsv', () => {
   it('quotes only cells that need it', () => {
@@ -56,7 +49,7 @@ describe('parseCsv', () => {
   });
 
   it('round-trips generated rows', () => {
-    const rand = mulberry32(42);
+    const rand = seededRandom(42);
     const alphabet = ['a', 'Z', '9', ',', '"', '\n', '\r', ' ', 'क', '₹', '.', '\t'];
     for (let i = 0; i < 300; i++) {
       const width = 1 + Math.floor(rand() * 5);

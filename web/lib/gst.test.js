@@ -1,17 +1,10 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { seededRandom } from './seeded-random.js';
 import {
   calcBill, paidBy, payLabel, exchangeCredit, GST_RATES, STATES, GSTIN_RE, gstinState, stateLabel,
 } from './gst.js';
 
-function mulberry32(seed) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // ---------------------------------------------------------------------------
 // Reference calculation in fixed-scale integers. Inputs are whole numbers of
@@ -105,7 +98,7 @@ const toPaise = (x) => Math.round(x * 100);
 describe('calcBill', () => {
   it('matches the integer reference to the paisa on generated bills', () => {
     const seed = 20250401;
-    const rand = mulberry32(seed);
+    const rand = seededRandom(seed);
     for (let i = 0; i < 2000; i++) {
       const bill = randomBill(rand);
       const { lines, options } = asInput(bill, rand);

@@ -17,6 +17,13 @@ export function roundDec(n, places) {
   const v = typeof n === 'number' ? n : num(n);
   if (!Number.isFinite(v)) return 0;
   if (Number.isInteger(v)) return v + 0; // + 0 turns -0 into 0
+  if (places === 2 && Math.abs(v) < 1e11) {
+    // Fast path for values that already are two-decimal amounts, give or take
+    // binary noise (0.1 + 0.2): their decimal form rounds to the same paise.
+    const x = v * 100;
+    const p = Math.round(x);
+    if (Math.abs(x - p) < 1e-6) return p / 100 + 0;
+  }
   const text = String(v);
   // The exponent form appears only below 1e-6 (rounds to 0 at six places or
   // fewer) and from 1e21 (an integer, handled above).

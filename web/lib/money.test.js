@@ -1,16 +1,8 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { seededRandom } from './seeded-random.js';
 import { r2, r0, num, inr, money, money0, qfmt, amountInWords } from './money.js';
 
-// Small seeded generator so a failing case can be reproduced from its seed.
-function mulberry32(seed) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** Thousandths of a rupee → paise, halves toward +infinity, in integers. */
 const refPaise = (k) => Math.floor((k + 5) / 10);
@@ -19,7 +11,7 @@ describe('r2', () => {
   it('rounds the written decimal, halves toward +infinity', () => {
     const cases = [
       [1.005, 1.01], [2.675, 2.68], [2.135, 2.14], [4.015, 4.02], [-2.135, -2.13], [-1.005, -1],
-      [-2.136, -2.14], [0.1 + 0.2, 0.3], [1.0049999, 1], [123456789.125, 123456789.13],
+      [-2.136, -2.14], [0.1 + 0.2, 0.3], [1.0049999, 1], [1.0099999999, 1.01], [-1.0099999999, -1.01], [123456789.125, 123456789.13],
       [99999999999.995, 100000000000], [12, 12], [0.5, 0.5], [1e-7, 0], [-1e-7, 0], [1e21, 1e21],
     ];
     for (const [n, want] of cases) assert.equal(r2(n), want, `r2(${n})`);
@@ -35,7 +27,7 @@ describe('r2', () => {
   it('agrees with integer rounding for every amount with three decimals up to Rs 10^11', () => {
     const check = (k) => assert.equal(r2(k / 1000), refPaise(k) / 100, `r2(${k / 1000})`);
     for (let k = -30000; k <= 30000; k++) check(k);
-    const rand = mulberry32(7);
+    const rand = seededRandom(7);
     for (let i = 0; i < 20000; i++) {
       const k = Math.floor(rand() * 1e14) * (rand() < 0.2 ? -1 : 1);
       check(k);
@@ -43,7 +35,7 @@ describe('r2', () => {
   });
 
   it('leaves two-decimal amounts unchanged', () => {
-    const rand = mulberry32(11);
+    const rand = seededRandom(11);
     for (let i = 0; i < 5000; i++) {
       const p = Math.floor(rand() * 1e13) - 1e12;
       assert.equal(r2(p / 100), p / 100);
@@ -73,7 +65,7 @@ describe('num', () => {
   });
 
   it('is finite for any text', () => {
-    const rand = mulberry32(3);
+    const rand = seededRandom(3);
     const chars = '0123456789.,+-eE ₹kgx\n';
     for (let i = 0; i < 5000; i++) {
       let s = '';

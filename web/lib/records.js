@@ -4,7 +4,7 @@
 // collection are written down in types.js.
 
 import { r2, num } from './money.js';
-import { fyOf, parseYmd } from './dates.js';
+import { fyOf, parseYmd, ymd } from './dates.js';
 import { SPLIT, SPLIT_MODES } from './gst.js';
 
 /** @typedef {import('./types.js').Invoice} Invoice */
@@ -215,11 +215,7 @@ export function datedNow(day, now = Date.now()) {
     const chosen = new Date(midnight);
     d.setFullYear(chosen.getFullYear(), chosen.getMonth(), chosen.getDate());
   }
-  const pad2 = (x) => String(x).padStart(2, '0');
-  return {
-    createdAt: d.getTime(),
-    day: `${String(d.getFullYear()).padStart(4, '0')}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`,
-  };
+  return { createdAt: d.getTime(), day: ymd(d) };
 }
 
 /** When a credit bill falls due: bill time + credit days. */
