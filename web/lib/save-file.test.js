@@ -30,7 +30,8 @@ describe('saveFile', () => {
     assert.equal(await saveFile('x.csv', '', refuse('pending')), 'A download is already waiting for you to confirm');
   });
 
-  it('lets the browser download and releases the address after a second', async () => {
+  // Mock timers came with node 20.4; an older node skips this case.
+  it('lets the browser download and releases the address after a second', { skip: !mock.timers }, async () => {
     mock.timers.enable({ apis: ['setTimeout'] });
     const revoke = mock.method(URL, 'revokeObjectURL', () => {});
     const create = mock.method(URL, 'createObjectURL', () => 'blob:1');

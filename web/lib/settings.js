@@ -281,6 +281,7 @@ export function checkSettings(draft, ctx = {}) {
     });
   }
   if (settings.pincode && settings.pincode.length !== 6) problems.push('PIN code must be 6 digits');
+  if (text(settings.logo).length > LOGO_MAX_CHARS) problems.push('This picture is too detailed — use a simpler logo');
   problems.push(...placeProblems(settings.locations, ctx.businessPlaces));
   return { settings, questions, problems };
 }

@@ -82,10 +82,11 @@ describe('checkSettings', () => {
     assert.deepEqual(checkSettings({ gstin: '24AAACB1234C1Z5', off: ['batch'] }, { before: { off: ['batch'] }, productsKeepBatches: true }).questions, []);
   });
 
-  it('refuses a short PIN code, a place with "." and removing a place of the business', () => {
+  it('refuses a short PIN code, an oversized logo, a place with "." and removing a place of the business', () => {
     const cases = [
       [{ pincode: '3800' }, {}, ['PIN code must be 6 digits']],
       [{ pincode: '38001599' }, {}, []],
+      [{ logo: 'data:image/png;base64,' + 'A'.repeat(150_000) }, {}, ['This picture is too detailed — use a simpler logo']],
       [{ locations: 'Main St. shop\nGodown' }, {}, ['A place name cannot contain "." — rename Main St. shop']],
       [{ locations: ['Godown'] }, { businessPlaces: ['Shop', 'Godown'] },
         ['Shop is a place of this business — remove it from Settings → Branches']],
