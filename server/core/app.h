@@ -2,12 +2,18 @@
 // service.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/quit_signal.h"
+#include "core/session.h"
 #include "store/store.h"
 
 namespace vantorel {
@@ -25,6 +31,19 @@ struct App {
   Config cfg;  // Guarded by cfgMu
 
   QuitSignal quit;
+
+  // Logins. sessMu and failMu are never held together.
+  std::mutex sessMu;
+  std::map<std::string, Session> sess;  // token → session; Guarded by sessMu
+  std::mutex failMu;
+  // key → times of failed attempts; Guarded by failMu
+  std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> fails;
+  // Held across the check and the write of users by /api/setup and the data
+  // API, so that two requests at once cannot both pass an owner check.
+  std::mutex usersMu;
+
+  // Activity records written since start-up; numbers the records' ids.
+  std::atomic<uint64_t> auditSeq{0};
 
   // Further services join here as they are built, in start-up order.
 

@@ -17,6 +17,7 @@
 #include "core/http_server.h"
 #include "core/log.h"
 #include "core/router.h"
+#include "core/sessions.h"
 #include "core/window.h"
 #include "setup/main_url.h"
 #include "store/paths.h"
@@ -108,6 +109,7 @@ int run(const CommandLine& cl) {
 
   // Services of further subsystems are created here, in start-up order, and
   // the store's write hook and guard installed once they exist.
+  loadSessions(app);
 
   auto listener = HttpServer::listen("0.0.0.0", port);
   if (!listener && std::getenv("XJ_UPDATE_WAIT") && *std::getenv("XJ_UPDATE_WAIT")) {

@@ -1,6 +1,7 @@
 #include "core/router.h"
 
 #include "core/log.h"
+#include "core/login_routes.h"
 #include "core/static_files.h"
 #include "core/system_routes.h"
 
@@ -28,6 +29,7 @@ Response Router::dispatch(App& app, const Request& req) const {
 Router buildRouter() {
   Router r;
   addSystemRoutes(r);
+  addLoginRoutes(r);
   return r;
 }
 
