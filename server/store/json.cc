@@ -1,5 +1,6 @@
 #include "store/json.h"
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,14 +8,65 @@
 
 namespace vantorel {
 
-Result<json::value> parseJson(std::string_view text) {
+namespace {
+
+// Builds values as boost::json's own parser does, but turns every number
+// with a fraction or exponent into the correctly rounded double (the stock
+// parser can be off by one unit in the last place, which would make stored
+// numbers drift each time they are read back).
+struct PreciseHandler {
+  static constexpr std::size_t max_object_size = json::object::max_size();
+  static constexpr std::size_t max_array_size = json::array::max_size();
+  static constexpr std::size_t max_key_size = json::string::max_size();
+  static constexpr std::size_t max_string_size = json::string::max_size();
+
+  json::value_stack st;
+  std::string number;
+
+  using ec_t = boost::system::error_code;
+  bool on_document_begin(ec_t&) { return true; }
+  bool on_document_end(ec_t&) { return true; }
+  bool on_object_begin(ec_t&) { return true; }
+  bool on_object_end(std::size_t n, ec_t&) { st.push_object(n); return true; }
+  bool on_array_begin(ec_t&) { return true; }
+  bool on_array_end(std::size_t n, ec_t&) { st.push_array(n); return true; }
+  bool on_key_part(json::string_view s, std::size_t, ec_t&) { st.push_chars(s); return true; }
+  bool on_key(json::string_view s, std::size_t, ec_t&) { st.push_key(s); return true; }
+  bool on_string_part(json::string_view s, std::size_t, ec_t&) { st.push_chars(s); return true; }
+  bool on_string(json::string_view s, std::size_t, ec_t&) { st.push_string(s); return true; }
+  bool on_number_part(json::string_view s, ec_t&) { number.append(s.data(), s.size()); return true; }
+  bool on_int64(std::int64_t i, json::string_view, ec_t&) { number.clear(); st.push_int64(i); return true; }
+  bool on_uint64(std::uint64_t u, json::string_view, ec_t&) { number.clear(); st.push_uint64(u); return true; }
+  bool on_double(double d, json::string_view s, ec_t&) {
+    number.append(s.data(), s.size());
+    double exact = 0;
+    auto res = std::from_chars(number.data(), number.data() + number.size(), exact);
+    if (res.ec == std::errc() && res.ptr == number.data() + number.size()) d = exact;
+    number.clear();
+    st.push_double(d);
+    return true;
+  }
+  bool on_bool(bool b, ec_t&) { st.push_bool(b); return true; }
+  bool on_null(ec_t&) { st.push_null(); return true; }
+  bool on_comment_part(json::string_view, ec_t&) { return true; }
+  bool on_comment(json::string_view, ec_t&) { return true; }
+};
+
+}  // namespace
+
+Result<json::value> parseJsonDepth(std::string_view text, int maxDepth) {
   json::parse_options opt;
-  opt.max_depth = kMaxJsonDepth;
+  opt.max_depth = static_cast<std::size_t>(maxDepth);
+  json::basic_parser<PreciseHandler> p(opt);
+  p.handler().st.reset();
   boost::system::error_code ec;
-  json::value v = json::parse(text, ec, {}, opt);
+  std::size_t n = p.write_some(false, text.data(), text.size(), ec);
+  if (!ec && n < text.size()) ec = json::error::extra_data;
   if (ec) return Status::error("bad", ec.message());
-  return v;
+  return p.handler().st.release();
 }
+
+Result<json::value> parseJson(std::string_view text) { return parseJsonDepth(text, kMaxJsonDepth); }
 
 void appendJsNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {

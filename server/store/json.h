@@ -20,6 +20,10 @@ constexpr int kMaxJsonDepth = 512;
 // Parses one JSON text; invalid UTF-8, trailing garbage and excessive nesting
 // are errors whose message is the parser's text.
 Result<json::value> parseJson(std::string_view text);
+// The same with another nesting limit (stored files add a few levels).
+Result<json::value> parseJsonDepth(std::string_view text, int maxDepth);
+// Nesting allowed in the store's own files: a document plus its framing.
+constexpr int kMaxFileDepth = kMaxJsonDepth + 16;
 
 // Serialises without spaces; object keys keep their order.
 std::string toJson(const json::value& v);

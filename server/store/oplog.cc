@@ -80,12 +80,9 @@ Result<long long> replayLog(
       std::string_view line(pending.data() + start, nl - start);
       complete += static_cast<off_t>(nl - start + 1);
       start = nl + 1;
-      json::parse_options opt;
-      opt.max_depth = kMaxJsonDepth + 16;
-      boost::system::error_code ec;
-      json::value v = json::parse(line, ec, {}, opt);
-      if (ec || !v.is_object()) continue;
-      auto& rec = v.get_object();
+      auto parsed = parseJsonDepth(line, kMaxFileDepth);
+      if (!parsed || !parsed->is_object()) continue;
+      auto& rec = parsed->get_object();
       auto* o = rec.if_contains("o");
       auto* c = rec.if_contains("c");
       auto* i = rec.if_contains("i");

@@ -78,12 +78,12 @@ Result<std::unique_ptr<Store>> Store::OpenStore(const std::string& dir) {
   std::unique_ptr<Store> st(new Store(dir));
   auto image = readFile(dir + "/data.json");
   if (image) {
-    json::parse_options opt;
-    opt.max_depth = kMaxJsonDepth + 16;
-    boost::system::error_code ec;
-    json::value v = json::parse(*image, ec, {}, opt);
-    if (!ec && !v.is_null() && !v.is_object()) ec = json::error::not_object;
-    if (ec) return Status::error("damaged", "data.json is damaged: " + ec.message());
+    auto parsed = parseJsonDepth(*image, kMaxFileDepth);
+    if (!parsed) return Status::error("damaged", "data.json is damaged: " + parsed.status().message());
+    json::value& v = *parsed;
+    if (!v.is_null() && !v.is_object()) {
+      return Status::error("damaged", "data.json is damaged: the image is not an object");
+    }
     if (v.is_object()) {
       for (auto& col : v.get_object()) {
         if (!col.value().is_object() && !col.value().is_null()) {
