@@ -190,6 +190,24 @@ bool writeResponse(FdStream& s, const Response& r, bool keepAlive, bool headOnly
   return true;
 }
 
+constexpr const char* kTooLarge = "That is more than 64 MB: send a smaller file";
+
+// Answers and closes without reading the rest of the request. The unread
+// input is drained for a moment first: closing with it pending would reset
+// the connection and the client might never see the answer.
+void refuse(FdStream& s, const Response& r) {
+  writeResponse(s, r, false, false);
+  ::shutdown(s.fd(), SHUT_WR);
+  auto until = Clock::now() + std::chrono::seconds(2);
+  char buf[65536];
+  while (Clock::now() < until) {
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = ::recv(s.fd(), buf, sizeof buf, 0);
+    if (n <= 0) break;
+  }
+}
+
 void serveConnection(int fd, const HttpServer::Handler& handler) {
   FdStream stream(fd);
   std::string remote = peerAddress(fd);
@@ -202,12 +220,13 @@ void serveConnection(int fd, const HttpServer::Handler& handler) {
     stream.setDeadline(Clock::now() + kHeaderTimeout);
     http::read_header(stream, buffer, parser, ec);
     stream.clearDeadline();
-    if (ec) break;  // timed out, closed or not HTTP: nothing to answer
-    auto len = parser.content_length();
-    if (len && *len > kMaxBody) {
+    // The parser refuses a declared length over the limit while reading the
+    // header; the body is never read.
+    if (ec == http::error::body_limit) {
       writeResponse(stream, errorReply(413, "big", "That is too large to send"), false, false);
       break;
     }
+    if (ec) break;  // timed out, closed or not HTTP: nothing to answer
     http::read(stream, buffer, parser, ec);
     if (ec == http::error::body_limit) {
       writeResponse(stream, errorReply(413, "big", "That is too large to send"), false, false);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/app.h"
+#include "core/backups.h"
 #include "core/cli.h"
 #include "core/config.h"
 #include "core/http_server.h"
@@ -129,6 +130,7 @@ int run(const CommandLine& cl) {
 
   // Background loops start here, each on its own thread, as their services
   // are built.
+  std::thread([&app] { backupLoop(app); }).detach();
 
   logLine(std::string(kProduct) + " " + kVersion + " running at " + baseURL + " (data: " + dataDir + ")");
   if (!cl.nowindow && !cl.background) {

@@ -1,7 +1,12 @@
 #include "core/router.h"
 
+#include "core/backups.h"
+#include "core/config_route.h"
+#include "core/data_routes.h"
+#include "core/events_route.h"
 #include "core/log.h"
 #include "core/login_routes.h"
+#include "core/state_route.h"
 #include "core/static_files.h"
 #include "core/system_routes.h"
 
@@ -30,6 +35,11 @@ Router buildRouter() {
   Router r;
   addSystemRoutes(r);
   addLoginRoutes(r);
+  addStateRoute(r);
+  addDataRoutes(r);
+  addEventsRoute(r);
+  addConfigRoute(r);
+  addBackupRoutes(r);
   return r;
 }
 

@@ -1,5 +1,6 @@
 #include "core/system_routes.h"
 
+#include "core/access.h"
 #include "core/request_origin.h"
 
 namespace vantorel {
@@ -17,12 +18,19 @@ Response shutdownLocalRoute(App& app, const Request& req) {
   return r;
 }
 
+Response quitRoute(App& app, const Request& req, const Session& who) {
+  if (roleRank(who.Role) < 2 || !isLocalRequest(req)) {
+    return errorReply(403, "role", "Close the program from the main computer");
+  }
+  Response r = jsonReply(json::object{{"ok", true}});
+  r.after = [&app] { app.shutdown(); };
+  return r;
+}
+
 void addSystemRoutes(Router& r) {
   r.add("/api/ping", pingRoute);
   r.add("/api/shutdown-local", shutdownLocalRoute);
-  // Quitting needs a manager's or owner's login; until logins exist nobody
-  // has one.
-  r.add("/api/quit", [](App&, const Request&) { return errorReply(401, "login", "Please log in"); });
+  r.add("/api/quit", withLogin(quitRoute));
 }
 
 }  // namespace vantorel

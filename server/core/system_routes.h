@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/router.h"
+#include "core/session.h"
 
 namespace vantorel {
 
@@ -10,5 +11,7 @@ void addSystemRoutes(Router& r);
 Response pingRoute(App& app, const Request& req);
 // A local POST closes the quit signal after the reply.
 Response shutdownLocalRoute(App& app, const Request& req);
+// A manager or owner at this computer closes the quit signal after the reply.
+Response quitRoute(App& app, const Request& req, const Session& who);
 
 }  // namespace vantorel
