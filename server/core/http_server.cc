@@ -223,17 +223,17 @@ void serveConnection(int fd, const HttpServer::Handler& handler) {
     // The parser refuses a declared length over the limit while reading the
     // header; the body is never read.
     if (ec == http::error::body_limit) {
-      writeResponse(stream, errorReply(413, "big", "That is too large to send"), false, false);
+      refuse(stream, errorReply(413, "big", kTooLarge));
       break;
     }
     if (ec) break;  // timed out, closed or not HTTP: nothing to answer
     http::read(stream, buffer, parser, ec);
     if (ec == http::error::body_limit) {
-      writeResponse(stream, errorReply(413, "big", "That is too large to send"), false, false);
+      refuse(stream, errorReply(413, "big", kTooLarge));
       break;
     }
     if (ec) {
-      writeResponse(stream, errorReply(400, "bad", "bad request"), false, false);
+      refuse(stream, errorReply(400, "bad", "bad request"));
       break;
     }
     auto& msg = parser.get();
