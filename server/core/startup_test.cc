@@ -9,13 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "core/test_server.h"
 #include "store/json.h"
-#include "store/store.h"
 #include "test_util.h"
 
 namespace {
@@ -83,54 +84,65 @@ class Squatter {
 };
 
 TEST(Startup, EveryAcknowledgedWriteSurvivesSigkill) {
-  testutil::TempDir dir;
-  std::string data = dir.path() + "/data";
-  std::string id;
-  {
-    // Writes go straight through the store of a second process image: the
-    // server's own writes come through the same store code, and the data
-    // API's tests cover the HTTP side.
-    auto store = std::move(*vantorel::Store::OpenStore(data + "/db"));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store->put("seed", std::to_string(i), {}).ok());
+  vantorel::testing::ShopServer shop;
+  std::string token = shop.setUp();
+  ASSERT_FALSE(token.empty());
+  // Four writers put ~1 KB bills as fast as they can; the server is killed
+  // while they are at it. Every put answered 200 must be there afterwards.
+  std::atomic<bool> stop{false};
+  std::atomic<int> total{0};
+  std::vector<std::vector<std::string>> acked(4);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; !stop; ++i) {
+        std::string id = "w" + std::to_string(w) + "-" + std::to_string(i);
+        std::string body = R"({"c":"invoices","i":")" + id + R"(","d":{"total":12.5,"pad":")" +
+                           std::string(900, 'x') + R"("}})";
+        auto r = shop.call("/api/put", body, token);
+        if (r.status == 200) {
+          acked[w].push_back(id);
+          ++total;
+        }
+      }
+    });
   }
-  int port = testutil::freePort();
-  testutil::Server server(data, port);
-  ASSERT_TRUE(server.waitReady()) << server.stderrText();
-  EXPECT_EQ(server.stop(SIGKILL), 128 + SIGKILL);
+  while (total < 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(shop.server->stop(SIGKILL), 128 + SIGKILL);
+  stop = true;
+  for (auto& t : writers) t.join();
 
-  // Now kill a child in the middle of a burst of its own writes: every write
-  // it reported before dying must be there.
-  int pipefd[2];
-  ASSERT_EQ(::pipe(pipefd), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipefd[0]);
-    auto store = vantorel::Store::OpenStore(data + "/db");
-    if (!store) ::_exit(3);
-    for (int i = 0;; ++i) {
-      vantorel::Doc d;
-      d["n"] = i;
-      d["pad"] = std::string(900, 'x');
-      if (!(*store)->put("bills", "b" + std::to_string(i), d).ok()) ::_exit(4);
-      (void)!::write(pipefd[1], &i, sizeof i);  // acknowledged
+  testutil::Server again(shop.dir.path(), shop.port);
+  ASSERT_TRUE(again.waitReady()) << again.stderrText();
+  int checked = 0;
+  for (const auto& ids : acked) {
+    for (const auto& id : ids) {
+      auto r = shop.call("/api/doc?c=invoices&i=" + id, "", token);
+      ASSERT_NE(r.body.find("\"exists\":true"), std::string::npos) << id << " " << r.body;
+      ++checked;
     }
   }
-  ::close(pipefd[1]);
-  int acked = -1, v;
-  while (acked < 300 && ::read(pipefd[0], &v, sizeof v) == sizeof v) acked = v;
-  ::kill(pid, SIGKILL);
-  while (::read(pipefd[0], &v, sizeof v) == sizeof v) acked = v;
-  ::close(pipefd[0]);
-  int status;
-  ::waitpid(pid, &status, 0);
-  ASSERT_GE(acked, 300);
+  EXPECT_GE(checked, 200);
+}
 
-  testutil::Server again(data, port);
-  ASSERT_TRUE(again.waitReady()) << again.stderrText();
-  again.stop(SIGKILL);
-  auto store = std::move(*vantorel::Store::OpenStore(data + "/db"));
-  EXPECT_EQ(store->Count("seed"), 3u);
-  for (int i = 0; i <= acked; ++i) ASSERT_TRUE(store->Get("bills", "b" + std::to_string(i))) << i;
+TEST(Startup, BadInputNeverCrashesOrCorrupts) {
+  vantorel::testing::ShopServer shop;
+  std::string token = shop.setUp();
+  ASSERT_EQ(shop.call("/api/put", R"({"c":"products","i":"p1","d":{"name":"Soap"}})", token).status, 200);
+  std::string deep = R"({"c":"products","i":"p2","d":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_EQ(shop.call("/api/put", deep, token).status, 400);
+  EXPECT_EQ(shop.call("/api/put", "{\"c\":\"products\",\"i\":\"p3\",\"d\":{\"name\":\"\xff\xfe\"}}", token).status, 400);
+  EXPECT_EQ(shop.call("/api/query", std::string(100000, '{'), token).status, 400);
+  std::string huge(64u << 20, ' ');
+  huge += "{}";
+  EXPECT_EQ(shop.call("/api/put", huge, token).status, 413);
+  auto r = shop.call("/api/query", R"({"c":"products"})", token);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "[{\"name\":\"Soap\",\"id\":\"p1\"}]\n");
+  // Numbers go back out the way JavaScript prints them.
+  ASSERT_EQ(shop.call("/api/put", R"({"c":"products","i":"n","d":{"a":5.0,"b":0.3,"c":12.5,"d":-0.01,"e":1e21,"f":1.25E1}})", token).status, 200);
+  EXPECT_EQ(shop.call("/api/doc?c=products&i=n", "", token).body,
+            "{\"exists\":true,\"doc\":{\"a\":5,\"b\":0.3,\"c\":12.5,\"d\":-0.01,\"e\":1e+21,\"f\":12.5}}\n");
 }
 
 TEST(Startup, SecondCopyLeavesTheFirstAlone) {
