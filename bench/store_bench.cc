@@ -92,20 +92,30 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
 
-  // 1. Writes.
+  // 1. Writes. The disk is shared and noisy: raw, one writer and four writers
+  // take turns in short rounds, and each round's ratios are kept; the median
+  // round is printed.
   {
     auto store = std::move(*Store::OpenStore(root + "/w"));
     Doc d = bill(1);
     std::string line = opLine({"put", "invoices", "w1", &d});
-    const int n = 1500;
-    double raw = rawAppendRate(root + "/raw.log", line, n);
-    double one = putRate(*store, 1, n);
-    double four = putRate(*store, 4, n / 4);
-    double raw2 = rawAppendRate(root + "/raw.log", line, n);
-    double base = (raw + raw2) / 2;
-    std::printf("writes: line %zu bytes; raw append+fdatasync %.0f/s\n", line.size(), base);
-    std::printf("  put, 1 writer : %.0f/s  ratio %.2f\n", one, one / base);
-    std::printf("  put, 4 writers: %.0f/s  ratio %.2f\n", four, four / base);
+    const int rounds = 9, n = 120;
+    std::vector<double> raw, one, four, r1, r4;
+    for (int r = 0; r < rounds; ++r) {
+      raw.push_back(rawAppendRate(root + "/raw.log", line, n));
+      one.push_back(putRate(*store, 1, n));
+      four.push_back(putRate(*store, 4, n / 4));
+      r1.push_back(one.back() / raw.back());
+      r4.push_back(four.back() / raw.back());
+    }
+    auto med = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("writes: line %zu bytes, %d rounds of %d; median raw append+fdatasync %.0f/s\n", line.size(),
+                rounds, n, med(raw));
+    std::printf("  put, 1 writer : median %.0f/s, median ratio %.2f\n", med(one), med(r1));
+    std::printf("  put, 4 writers: median %.0f/s, median ratio %.2f\n", med(four), med(r4));
   }
 
   // 2. Query over 100,000 invoices.
