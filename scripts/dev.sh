@@ -56,6 +56,8 @@ case "${1:-}" in
     if ((${#js_tests[@]})); then
       node --test "${js_tests[@]}"
     fi
+    # API tests start the executable just built.
+    VANTOREL_BIN="$BUILD/vantorel" node --test tests/api/
     ;;
   build)
     install_missing
