@@ -1,5 +1,7 @@
 // Writes a C++ source holding every given file as a byte array, keyed by its
 // path relative to the web root, for the static file table of the server.
+// An argument NAME=PATH embeds a file from outside the web root (a font or a
+// script from an installed package) under the web path NAME.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: embed_gen ROOT OUT FILE...\n");
+    std::fprintf(stderr, "usage: embed_gen ROOT OUT FILE|NAME=PATH...\n");
     return 2;
   }
   std::string root = argv[1];
@@ -21,7 +23,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 3; i < argc; ++i) {
     std::string path = argv[i];
-    if (path.compare(0, root.size(), root) != 0) continue;
+    std::string name;
+    if (auto eq = path.find('='); eq != std::string::npos) {
+      name = path.substr(0, eq);
+      path = path.substr(eq + 1);
+    } else if (path.compare(0, root.size(), root) == 0) {
+      name = path.substr(root.size());
+    } else {
+      continue;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "embed_gen: cannot read %s\n", path.c_str());
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
       out << static_cast<unsigned>(static_cast<unsigned char>(data[k])) << ",";
     }
     out << "0};\n";
-    names.push_back(path.substr(root.size()));
+    names.push_back(name);
   }
   out << "}  // namespace\n\nconst std::vector<EmbeddedFile>& embeddedFiles() {\n"
          "  static const std::vector<EmbeddedFile> files = {\n";
