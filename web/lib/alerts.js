@@ -4,7 +4,7 @@
 
 import { num, r2, money } from './money.js';
 import { alertId } from './records.js';
-import { featureOn } from './settings.js';
+import { featOn } from '../shell/features.js';
 
 /** @typedef {import('./types.js').Alert} Alert */
 /** @typedef {import('./types.js').Invoice} Invoice */
@@ -59,7 +59,7 @@ export function billAlerts(bill, settings) {
  * @param {number} [now]
  */
 export async function raiseAlert(store, settings, alert, by, now = Date.now()) {
-  if (!featureOn(settings, 'team')) return null;
+  if (!featOn(settings, 'team')) return null;
   const id = alertId(now);
   try {
     await store.put('alerts', id, { at: now, type: alert.type, text: alert.text, ref: alert.ref ?? '', by: by ?? null, seen: false });

@@ -9,7 +9,7 @@ import { num, r2, roundDec, money, qfmt } from './money.js';
 import { ymd } from './dates.js';
 import { calcBill, DEFAULT_GST, DEFAULT_UNIT } from './gst.js';
 import { isInterstate } from './records.js';
-import { featureOn } from './settings.js';
+import { featOn } from '../shell/features.js';
 import { offerActive, findCoupon, couponCode } from './offers.js';
 
 /** @typedef {import('./types.js').Product} Product */
@@ -208,7 +208,7 @@ export function priceLines(lines, mode, products) {
  */
 export function parseScale(code, settings, products, mode = 'retail') {
   const scale = settings?.scale;
-  if (!featureOn(settings, 'scale') || !scale?.on) return null;
+  if (!featOn(settings, 'scale') || !scale?.on) return null;
   const text = String(code ?? '').trim();
   const prefix = String(scale.prefix ?? '') || '21';
   const len = [4, 5, 6].includes(num(scale.len)) ? num(scale.len) : 5;
@@ -313,7 +313,7 @@ export function billOffers(bill, ctx) {
 
 /** Points are in use: the `loyalty` feature and the setting `loyalty.on`. */
 export function loyaltyOn(settings) {
-  return featureOn(settings, 'loyalty') && !!settings?.loyalty?.on;
+  return featOn(settings, 'loyalty') && !!settings?.loyalty?.on;
 }
 
 const loyaltyOf = (settings) => {

@@ -158,17 +158,6 @@ export function readSettings(doc) {
   return out;
 }
 
-/**
- * Whether a switchable feature (`scale`, `batch`, `loyalty`, `labels`,
- * `reminders`, `team`) is on: every feature is on unless the setting `off`
- * lists it.
- * @param {{off?: string[]}|null|undefined} settings
- * @param {string} key
- */
-export function featureOn(settings, key) {
-  return !(Array.isArray(settings?.off) && settings.off.includes(key));
-}
-
 const text = (v) => (v == null ? '' : String(v));
 
 /** Whole number from typed input, `fallback` when it reads as 0, then limited to lo..hi. */
