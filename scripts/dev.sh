@@ -57,7 +57,11 @@ case "${1:-}" in
       node --test "${js_tests[@]}"
     fi
     # API tests start the executable just built.
-    VANTOREL_BIN="$BUILD/vantorel" node --test tests/api/
+    VANTOREL_EXE="$BUILD/vantorel" node --test tests/api/
+    # Browser tests: the real program and Debian's chromium, one file at a time.
+    for f in tests/browser/*.test.js; do
+      VANTOREL_EXE="$BUILD/vantorel" node --test --test-concurrency=1 "$f"
+    done
     ;;
   build)
     install_missing

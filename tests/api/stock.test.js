@@ -4,7 +4,8 @@
 
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, setupOwner, login, apiStore } from './server.js';
+import { startServer, setupOwner } from '../browser/helpers.js';
+import { apiStore } from './api-store.js';
 import { createStock } from '../../web/lib/stock.js';
 import { seededRandom } from '../../web/lib/seeded-random.js';
 
@@ -33,9 +34,10 @@ describe('stock moved by two counters at once', () => {
 
   before(async () => {
     server = await startServer();
-    const owner = await setupOwner(server.base);
-    const storeA = apiStore(server.base, owner.token);
-    const storeB = apiStore(server.base, await login(server.base, owner.id, owner.pin));
+    const owner = await setupOwner(server, { pin: '4321' });
+    const storeA = apiStore(server, owner.token);
+    // The second counter logs in on its own.
+    const storeB = apiStore(server, (await server.api('login', { id: owner.id, pin: '4321' })).token);
     // Made before the shop had places: no `stockAt` yet, all 1000 at the first place.
     await storeA.put('products', 'p1', { name: 'Soap', trackStock: true, trackBatch: true, stock: 1000 });
     for (const [id, qty, expiry] of BATCHES) await storeA.put('batches', id, { pid: 'p1', batch: id.slice(3), expiry, qty });
@@ -44,7 +46,7 @@ describe('stock moved by two counters at once', () => {
   });
 
   after(async () => {
-    await server?.stop();
+    await server?.dispose();
   });
 
   const product = () => a.store.get('products', 'p1');
