@@ -26,12 +26,14 @@ import { drawSetup } from './screens/setup.js';
 import { drawLogin } from './screens/login.js';
 import { homeScreen } from './screens/home.js';
 import { staffScreen, changeMyPin } from './screens/staff.js';
+import { offersScreen } from './screens/offers.js';
 import HI from './i18n/hi.js';
 import GU from './i18n/gu.js';
 
 // Screens: one line each. Later Parts add theirs here.
 registerScreen(homeScreen);
 registerScreen(staffScreen);
+registerScreen(offersScreen);
 
 const LANG_TABLES = { en: null, hi: HI, gu: GU };
 const ZOOMS = [1, 1.12, 1.25];
@@ -58,6 +60,7 @@ function deviceId() {
 function applyZoom(z) {
   const zoom = ZOOMS.includes(Number(z)) ? Number(z) : 1;
   document.documentElement.style.zoom = String(zoom);
+  document.documentElement.style.setProperty('--zoom', String(zoom));
   return zoom;
 }
 
