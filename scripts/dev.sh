@@ -13,7 +13,7 @@ DEBIAN_PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev
   libssl-dev libcurl4-openssl-dev zlib1g-dev libpng-dev
   libgtest-dev
-  chromium fonts-noto-core
+  chromium fonts-noto-core poppler-utils
 )
 
 install_missing() {

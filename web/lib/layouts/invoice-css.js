@@ -53,7 +53,8 @@ body{margin:0;background:#fff;color:#111;font-family:${BODY};-webkit-print-color
 .a4 .pname{font-weight:700;font-size:14px}
 .a4 table.items{width:100%;border-collapse:collapse}
 .a4 .items th{font-size:10.5px;text-align:right;padding:5px 6px;background:#eef0f5;border-bottom:1px solid #222;white-space:nowrap}
-.a4 .items th.l,.a4 .items td.l{text-align:left;white-space:normal}
+.a4 .items td{white-space:nowrap}
+.a4 .items th.l,.a4 .items td.l{text-align:left;white-space:normal;width:38%}
 .a4 .items td{padding:4px 6px;text-align:right;vertical-align:top;border-bottom:1px solid #e1e4ea}
 .a4 .items td.n{color:#555}
 .a4 .items tr{break-inside:avoid;page-break-inside:avoid}
@@ -89,18 +90,26 @@ body{margin:0;background:#fff;color:#111;font-family:${BODY};-webkit-print-color
 .a4.modern .items td{border-bottom:1px solid #eceef3}
 .a4.modern .sums .grand td{border-top:2px solid #1b2440;color:#1b2440}
 
-.a4.compact{width:auto;font-size:10px;padding:2px 6px;line-height:1.3}
-.a4.compact .shop{font-size:15px}
-.a4.compact .ttl{font-size:13px}
-.a4.compact .head,.a4.compact .parties,.a4.compact .totals,.a4.compact .foot{padding:3px 4px}
-.a4.compact .items th,.a4.compact .items td{padding:2px 4px}
-.a4.compact .logo{max-height:12mm}
-.a4.compact .upi svg{width:64px;height:64px}
-.a4.compact .sign .line{margin-top:20px}
+.a4.compact{width:auto;font-size:9.5px;padding:0 4px;line-height:1.25}
+.a4.compact .shop{font-size:14px}
+.a4.compact .ttl{font-size:12px}
+.a4.compact .head,.a4.compact .parties,.a4.compact .totals,.a4.compact .foot{padding:2px 2px}
+.a4.compact .logo+.shop,.a4.compact .head .addr{line-height:1.15}
+.a4.compact .items th,.a4.compact .items td{padding:1px 4px}
+.a4.compact .items th{font-size:9px}
+.a4.compact .sums td{padding:0 4px}
+.a4.compact .sums .grand td{font-size:12px;padding-top:2px}
+.a4.compact .pname{font-size:11px}
+.a4.compact .logo{max-height:11mm}
+.a4.compact .upi{font-size:9px}
+.a4.compact .upi svg{width:56px;height:56px}
+.a4.compact .sign{min-width:150px}
+.a4.compact .sign .line{margin-top:16px;font-size:9px}
+.a4.compact .foot .left{gap:2px}
 
 .sheet2{width:760px;margin:0 auto;height:277mm;overflow:hidden}
 .copy{height:136mm;overflow:hidden;position:relative;padding-top:11px}
-.copylbl{position:absolute;top:0;left:0;right:0;text-align:center;font-size:9px;font-weight:700;letter-spacing:1px}
+.copylbl{position:absolute;top:0;left:0;right:0;text-align:center;font-size:9px;font-weight:700}
 .cut{margin-top:2.5mm;height:2.5mm;border-top:1px dashed #555;text-align:center}
 .cut span{position:relative;top:-.75em;background:#fff;padding:0 6px;font-size:9px;color:#555}
 
