@@ -32,6 +32,9 @@ const TILES = [
   { label: 'Reports', screen: 'reports', perm: 'reports', opts: {} },
 ];
 
+/** "1 bill", "2 bills". */
+const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
 const firstName = (name) => String(name ?? '').trim().split(/\s+/)[0] ?? '';
 
 /** Names (kept as typed, never translated) and " and N more". */
@@ -65,7 +68,7 @@ export const homeScreen = {
     if (bossView && f.lateCustomers.count) {
       attention.push(html`<li><b>Owing for over 30 days</b>: ${nameList(f.lateCustomers.names, f.lateCustomers.more)}</li>`);
     }
-    if (f.held) attention.push(html`<li>${f.held} bills on hold on this counter</li>`);
+    if (f.held) attention.push(html`<li>${count(f.held, 'bill', 'bills')} on hold on this counter</li>`);
     attention.push(...extraAttention.map((a) => html`<li>${a}</li>`));
 
     setHtml(el, html`<div class="home">
@@ -85,13 +88,13 @@ export const homeScreen = {
       <div class="cards">
         ${bossView ? html`
           <div class="card" data-card="today"><h3>Today's sales</h3><div class="big">${money(f.today.total)}</div>
-            <div>${f.today.count} bills</div>
+            <div>${count(f.today.count, 'bill', 'bills')}</div>
             ${f.today.diff ? html`<div class="${f.today.diff > 0 ? 'up' : 'down'}">${money(Math.abs(f.today.diff))} ${f.today.diff > 0 ? 'more than yesterday' : 'less than yesterday'}</div>` : ''}</div>
           <div class="card" data-card="collect"><h3>To collect</h3><div class="big">${money(f.collect.total)}</div>
-            <div>${f.collect.count} customers</div>
+            <div>${count(f.collect.count, 'customer', 'customers')}</div>
             ${f.collect.late ? html`<div class="down">${f.collect.late} owe for over 30 days</div>` : ''}</div>`
         : html`<div class="card" data-card="mine"><h3>My bills today</h3><div class="big">${money(f.mine.total)}</div>
-            <div>${f.mine.count} bills</div></div>`}
+            <div>${count(f.mine.count, 'bill', 'bills')}</div></div>`}
         ${extraCards}
       </div>
       <div class="card attention"><h2>Needs attention</h2>
