@@ -65,8 +65,11 @@ function shellTexts() {
   return out;
 }
 
-/** Written in the sources but not words: the shape of a recovery code. */
-const NOT_TEXT = ['QZR1-…'];
+/**
+ * Written in the sources but not to translate: the shape of a recovery
+ * code, and the names of the languages, each in its own script.
+ */
+const NOT_TEXT = ['QZR1-…', 'English', 'हिंदी', 'ગુજરાતી'];
 
 /**
  * Texts written in the screens' sources: the text between tags of the
