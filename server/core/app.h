@@ -18,6 +18,8 @@
 
 namespace vantorel {
 
+class Renderer;
+
 inline constexpr const char* kVersion = "2.1.0";
 inline constexpr const char* kProduct = "Vantorel";
 
@@ -46,6 +48,7 @@ struct App {
   std::atomic<uint64_t> auditSeq{0};
 
   // Further services join here as they are built, in start-up order.
+  std::shared_ptr<Renderer> render;  // set at start-up; absent in tests that build App alone
 
   // Closes the quit signal; a second call does nothing.
   void shutdown() { quit.close(); }

@@ -20,6 +20,7 @@
 #include "core/router.h"
 #include "core/sessions.h"
 #include "core/window.h"
+#include "print/renderer.h"
 #include "setup/main_url.h"
 #include "store/paths.h"
 #include "store/seal.h"
@@ -111,6 +112,7 @@ int run(const CommandLine& cl) {
   // Services of further subsystems are created here, in start-up order, and
   // the store's write hook and guard installed once they exist.
   loadSessions(app);
+  app.render = std::make_shared<Renderer>(dataDir, port);
 
   auto listener = HttpServer::listen("0.0.0.0", port);
   if (!listener && std::getenv("XJ_UPDATE_WAIT") && *std::getenv("XJ_UPDATE_WAIT")) {
@@ -139,6 +141,7 @@ int run(const CommandLine& cl) {
 
   app.quit.wait();
 
+  app.render->Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   {
     auto lock = app.store->lockForWrite();

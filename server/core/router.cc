@@ -9,6 +9,7 @@
 #include "core/state_route.h"
 #include "core/static_files.h"
 #include "core/system_routes.h"
+#include "print/print_routes.h"
 
 namespace vantorel {
 
@@ -40,6 +41,7 @@ Router buildRouter() {
   addEventsRoute(r);
   addConfigRoute(r);
   addBackupRoutes(r);
+  addPrintRoutes(r);
   return r;
 }
 
