@@ -1,5 +1,6 @@
-// Writes a C++ source holding every given file as a byte array, keyed by its
-// path relative to the web root, for the static file table of the server.
+// Writes a C++ source that embeds every given file (through the assembler's
+// .incbin) in a table keyed by its path relative to the web root, for the
+// static file table of the server.
 // An argument NAME=PATH embeds a file from outside the web root (a font or a
 // script from an installed package) under the web path NAME.
 #include <cstdio>
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// Generated from web/ at build time; do not edit.\n"
          "#include \"core/static_files.h\"\n"
-         "namespace vantorel {\nnamespace {\n";
+         "namespace vantorel {\n";
   std::vector<std::string> names;
+  std::ostringstream asmText, decls;
   for (int i = 3; i < argc; ++i) {
     std::string path = argv[i];
     std::string name;
@@ -37,20 +39,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "embed_gen: cannot read %s\n", path.c_str());
       return 1;
     }
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    out << "const unsigned char f" << names.size() << "[] = {";
-    for (size_t k = 0; k < data.size(); ++k) {
-      if (k % 32 == 0) out << "\n";
-      out << static_cast<unsigned>(static_cast<unsigned char>(data[k])) << ",";
+    // The assembler copies the bytes in (.incbin): no huge arrays for the
+    // compiler to parse, so fonts cost nothing at build time.
+    if (path.find_first_of("\"\\\n") != std::string::npos) {
+      std::fprintf(stderr, "embed_gen: move the sources to a folder without quotes or backslashes: %s\n",
+                   path.c_str());
+      return 1;
     }
-    out << "0};\n";
+    const std::string& quoted = path;
+    std::string sym = "vantorel_web_" + std::to_string(names.size());
+    asmText << "__asm__(\".section .rodata\\n.balign 16\\n.globl " << sym << "\\n.hidden " << sym << "\\n" << sym
+            << ":\\n.incbin \\\"" << quoted << "\\\"\\n.globl " << sym << "_end\\n.hidden " << sym << "_end\\n"
+            << sym << "_end:\\n.previous\");\n";
+    decls << "extern \"C\" const char " << sym << "[], " << sym << "_end[];\n";
     names.push_back(name);
   }
-  out << "}  // namespace\n\nconst std::vector<EmbeddedFile>& embeddedFiles() {\n"
+  out << asmText.str() << decls.str()
+      << "\nconst std::vector<EmbeddedFile>& embeddedFiles() {\n"
          "  static const std::vector<EmbeddedFile> files = {\n";
   for (size_t i = 0; i < names.size(); ++i) {
-    out << "    {\"" << names[i] << "\", std::string_view(reinterpret_cast<const char*>(f" << i
-        << "), sizeof(f" << i << ") - 1)},\n";
+    std::string sym = "vantorel_web_" + std::to_string(i);
+    out << "    {\"" << names[i] << "\", std::string_view(" << sym << ", static_cast<size_t>(" << sym << "_end - "
+        << sym << "))},\n";
   }
   out << "  };\n  return files;\n}\n}  // namespace vantorel\n";
   std::string text = out.str();
