@@ -47,6 +47,14 @@ std::string a4Bill(int n, const std::string& rowExtra = "") {
          rows + "</tbody></table><div>Total</div></div></body></html>";
 }
 
+// The same without a table head and with the browser's default table style.
+std::string plainBill(int lines) {
+  std::string rows;
+  for (int i = 0; i < lines; ++i) rows += "<tr><td style='height:25px'>Item " + std::to_string(i) + "</td></tr>";
+  return "<!doctype html><div class='iv a4'><div style='height:100px'>Tax invoice</div><table><tbody>" + rows +
+         "</tbody></table></div>";
+}
+
 class RendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -155,6 +163,7 @@ TEST_F(RendererTest, PagesCutTheItemsTableOverPages) {
   const Case cases[] = {
       {"one page", a4Bill(5), 1},
       {"sixty lines", a4Bill(60), 2},
+      {"table without a head", plainBill(60), 2},
       {"a row taller than a page stays alone", a4Bill(3, "<tr><td style='height:3000px'>big</td></tr>"), 3},
       {"two copies on one sheet",
        "<div class='iv a4'><div class=ivtwo><div class=ivcopy>ORIGINAL</div><div class=ivcopy>DUPLICATE</div></div>"
