@@ -1,6 +1,7 @@
 #include "core/router.h"
 
 #include "core/backups.h"
+#include "core/batch_route.h"
 #include "core/config_route.h"
 #include "core/data_routes.h"
 #include "core/events_route.h"
@@ -38,6 +39,7 @@ Router buildRouter() {
   addLoginRoutes(r);
   addStateRoute(r);
   addDataRoutes(r);
+  addBatchRoutes(r);
   addEventsRoute(r);
   addConfigRoute(r);
   addBackupRoutes(r);

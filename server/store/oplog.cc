@@ -33,7 +33,34 @@ std::string dirOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+using RecordFn = std::function<void(std::string_view, const std::string&, const std::string&, json::object*)>;
+
+// Hands one parsed record to onRecord; false when it is not a record.
+bool replayRecord(json::object& rec, const RecordFn& onRecord) {
+  auto* o = rec.if_contains("o");
+  auto* c = rec.if_contains("c");
+  auto* i = rec.if_contains("i");
+  if (!o || !o->is_string() || !c || !c->is_string() || !i || !i->is_string()) return false;
+  auto* d = rec.if_contains("d");
+  if (d && !d->is_object()) return false;
+  onRecord(o->get_string(), std::string(c->get_string()), std::string(i->get_string()),
+           d ? &d->get_object() : nullptr);
+  return true;
+}
+
 }  // namespace
+
+std::string batchLine(const std::vector<OpRecord>& recs) {
+  std::string out = "{\"o\":\"batch\",\"b\":[";
+  for (size_t k = 0; k < recs.size(); ++k) {
+    if (k) out += ',';
+    std::string one = opLine(recs[k]);
+    one.pop_back();  // the line feed
+    out += one;
+  }
+  out += "]}\n";
+  return out;
+}
 
 std::string opLine(const OpRecord& rec) {
   std::string out = "{\"o\":";
@@ -84,13 +111,18 @@ Result<long long> replayLog(
       if (!parsed || !parsed->is_object()) continue;
       auto& rec = parsed->get_object();
       auto* o = rec.if_contains("o");
-      auto* c = rec.if_contains("c");
-      auto* i = rec.if_contains("i");
-      if (!o || !o->is_string() || !c || !c->is_string() || !i || !i->is_string()) continue;
-      auto* d = rec.if_contains("d");
-      if (d && !d->is_object()) continue;
-      onRecord(o->get_string(), std::string(c->get_string()), std::string(i->get_string()),
-               d ? &d->get_object() : nullptr);
+      if (!o || !o->is_string()) continue;
+      if (o->get_string() == "batch") {
+        // A batch is one line holding several records, written and flushed
+        // together: it replays whole or, cut short, not at all.
+        auto* b = rec.if_contains("b");
+        if (!b || !b->is_array()) continue;
+        for (auto& part : b->get_array()) {
+          if (part.is_object()) replayRecord(part.get_object(), onRecord);
+        }
+      } else if (!replayRecord(rec, onRecord)) {
+        continue;
+      }
       ++count;
     }
     pending.erase(0, start);

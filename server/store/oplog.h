@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/json.h"
 #include "store/status.h"
@@ -26,6 +27,10 @@ struct OpRecord {
 
 // Serialises one record with its closing line feed.
 std::string opLine(const OpRecord& rec);
+
+// Several records as one line {"o":"batch","b":[record, …]}, so that they
+// are stored, and replayed, all together or not at all.
+std::string batchLine(const std::vector<OpRecord>& recs);
 
 // Reads every line of the log at path and calls onRecord(op, collection, id,
 // document-or-null) for each that parses. Returns the number of records; a

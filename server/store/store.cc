@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -276,6 +277,113 @@ Result<double> Store::inc(const std::string& c, const std::string& id, const std
   }
   notify(c, id);
   return value;
+}
+
+Result<BatchResult> Store::applyBatch(const std::vector<BatchOp>& ops, const std::string& key,
+                                      bool remote) {
+  for (const auto& op : ops) {
+    if (op.kind == BatchOp::Kind::inc && (!std::isfinite(op.n) || std::fabs(op.n) > kMaxMagnitude)) {
+      return tooLarge();
+    }
+  }
+  BatchResult out;
+  // The documents the batch has changed so far; nullopt: deleted.
+  std::map<std::pair<std::string, std::string>, std::optional<Doc>> staged;
+  std::vector<OpRecord> records;
+  struct Change {
+    std::string c, id;
+    std::optional<Doc> before, after;
+  };
+  std::vector<Change> changes;
+  {
+    std::unique_lock lock(mu_);
+    if (!key.empty()) {
+      if (auto col = cols_.find("_batches"); col != cols_.end()) {
+        if (auto it = col->second.find(key); it != col->second.end()) {
+          if (auto* r = it->second.if_contains("results"); r && r->is_array()) {
+            out.results.assign(r->get_array().begin(), r->get_array().end());
+          }
+          out.repeated = true;
+          return out;
+        }
+      }
+    }
+    auto current = [&](const std::string& c, const std::string& id) -> const Doc* {
+      if (auto it = staged.find({c, id}); it != staged.end()) return it->second ? &*it->second : nullptr;
+      auto col = cols_.find(c);
+      if (col == cols_.end()) return nullptr;
+      auto it = col->second.find(id);
+      return it == col->second.end() ? nullptr : &it->second;
+    };
+    for (const auto& op : ops) {
+      const Doc* stored = current(op.c, op.id);
+      std::optional<Doc> before = stored ? std::optional<Doc>(cloneDoc(*stored)) : std::nullopt;
+      std::optional<Doc> next;
+      json::value result = json::object();
+      switch (op.kind) {
+        case BatchOp::Kind::put:
+          next = cloneDoc(op.d);
+          if (guard_ && !remote) guard_(op.c, stored, *next);
+          break;
+        case BatchOp::Kind::patch:
+          if (!stored) return Status::missing();
+          next = cloneDoc(*stored);
+          mergeInto(*next, op.d);
+          if (guard_ && !remote) guard_(op.c, stored, *next);
+          break;
+        case BatchOp::Kind::del:
+          break;
+        case BatchOp::Kind::inc: {
+          if (!stored) return Status::missing();
+          next = cloneDoc(*stored);
+          Doc* at = &*next;
+          std::string_view rest = op.path;
+          for (size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1)) {
+            json::string_view k(rest.data(), dot);
+            auto* v = at->if_contains(k);
+            if (!v || !v->is_object()) {
+              (*at)[k] = json::object();
+              v = at->if_contains(k);
+            }
+            at = &v->get_object();
+          }
+          json::string_view last(rest.data(), rest.size());
+          auto rounded = round2(toNum(at->if_contains(last)).first + op.n);
+          if (!rounded) return rounded.status();
+          (*at)[last] = *rounded;
+          result = json::object{{"v", *rounded}};
+          break;
+        }
+      }
+      out.results.push_back(std::move(result));
+      staged[{op.c, op.id}] = next;
+      changes.push_back({op.c, op.id, std::move(before), std::move(next)});
+    }
+    for (const auto& ch : changes) {
+      records.push_back({ch.after ? "put" : "del", ch.c, ch.id, ch.after ? &*ch.after : nullptr});
+    }
+    Doc keyDoc;
+    if (!key.empty()) {
+      keyDoc["at"] = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+      keyDoc["results"] = json::array(out.results.begin(), out.results.end());
+      records.push_back({"put", "_batches", key, &keyDoc});
+    }
+    if (Status s = log_.append(batchLine(records)); !s) return s;
+    for (const auto& rec : records) {
+      Doc copy = rec.d ? cloneDoc(*rec.d) : Doc();
+      applyLocked(rec.o, rec.c, rec.i, rec.d ? &copy : nullptr);
+    }
+    for (const auto& ch : changes) {
+      if (ch.after || ch.before) {
+        callHookLocked(ch.c, ch.id, ch.before ? &*ch.before : nullptr, ch.after ? &*ch.after : nullptr, remote);
+      }
+    }
+    if (++logLines_ > kCompactAfter) compactLocked();
+  }
+  for (const auto& ch : changes) notify(ch.c, ch.id);
+  return out;
 }
 
 Result<long long> Store::Counter(const std::string& name) {

@@ -64,6 +64,22 @@ void mergeInto(Doc& target, const Doc& source);
 // The change message {"c":"<collection>","i":"<id>"}.
 std::string changeMessage(const std::string& c, const std::string& id);
 
+// One change of a batch. Later changes of a batch see the earlier ones.
+struct BatchOp {
+  enum class Kind { put, patch, del, inc };
+  Kind kind = Kind::put;
+  std::string c;
+  std::string id;
+  Doc d;             // put: the document; patch: the fields to merge
+  std::string path;  // inc: dotted field path
+  double n = 0;      // inc: the number to add
+};
+
+struct BatchResult {
+  std::vector<json::value> results;  // per change: {} or {"v": new value}
+  bool repeated = false;             // the key was seen: nothing was applied now
+};
+
 class Store {
  public:
   static constexpr long long kCompactAfter = 3000;
@@ -82,6 +98,14 @@ class Store {
   // Adds n at the dotted path and returns the rounded new value.
   Result<double> inc(const std::string& c, const std::string& id, const std::string& path,
                      double n, bool remote = false);
+  // Applies every change or none: all are worked out first (a patch or inc of
+  // an absent document fails the batch with missing), then stored as one log
+  // record under one flush. With a key, the batch also records its results
+  // in "_batches" under that key, and a batch whose key is already there
+  // returns those results and changes nothing, so a client that lost the
+  // answer can send it again.
+  Result<BatchResult> applyBatch(const std::vector<BatchOp>& ops, const std::string& key = "",
+                                 bool remote = false);
   // Next number of the named counter in "counters"; the first is 1.
   Result<long long> Counter(const std::string& name);
 

@@ -237,6 +237,39 @@ TEST_F(StoreTest, FailedWriteIsCutBackAndChangesNothing) {
   EXPECT_EQ(S(store->Get("c", "b")), "none");
 }
 
+TEST_F(StoreTest, BatchesAreStoredAndReplayedWholeOrNotAtAll) {
+  ASSERT_TRUE(store->put("products", "p", J(R"({"stock":5})")).ok());
+  std::vector<BatchOp> ops(3);
+  ops[0].kind = BatchOp::Kind::put;
+  ops[0].c = "invoices";
+  ops[0].id = "i1";
+  ops[0].d = J(R"({"total":20})");
+  ops[1].kind = BatchOp::Kind::inc;
+  ops[1].c = "products";
+  ops[1].id = "p";
+  ops[1].path = "stock";
+  ops[1].n = -2;
+  ops[2] = ops[1];
+  auto done = store->applyBatch(ops, "k");
+  ASSERT_TRUE(done.ok());
+  EXPECT_EQ(toJson(json::array(done->results.begin(), done->results.end())), R"([{},{"v":3},{"v":1}])");
+  EXPECT_TRUE(store->applyBatch(ops, "k")->repeated);
+  EXPECT_EQ(countLines(log()), 2);
+
+  ops[2].id = "absent";
+  EXPECT_TRUE(store->applyBatch(ops, "k2").status().isMissing());
+  EXPECT_EQ(countLines(log()), 2);
+
+  // A batch line cut by a crash replays nothing of it.
+  std::string full = log();
+  store.reset();
+  std::string cut = full + full.substr(full.find('\n') + 1, 60);
+  testutil::writeAll(db() + "/ops.log", cut);
+  reopen();
+  EXPECT_EQ(S(store->Get("products", "p")), R"({"stock":1})");
+  EXPECT_EQ(S(store->Get("invoices", "i1")), R"({"total":20})");
+}
+
 TEST_F(StoreTest, ConcurrentIncrementsAreNeverLost) {
   ASSERT_TRUE(store->put("products", "p", J(R"({"stock":0})")).ok());
   std::vector<std::thread> threads;
