@@ -166,7 +166,7 @@ test('preview opens, switches paper, prints through the print window and shows t
   const frame = p.frameLocator('.modal .preview-page');
   await frame.locator('.iv.a4').waitFor();
   await p.click('.modal [data-paper="80mm"]');
-  await frame.locator('.iv.rc').waitFor();
+  await frame.locator('.iv.th').waitFor();
   await p.screenshot({ path: join(OUT, 'preview.png') });
 
   await p.click('.modal [data-act="print"]');

@@ -20,21 +20,21 @@ body{margin:0;background:#fff;color:#111;font-family:${BODY};-webkit-print-color
 .iv .stamp{display:inline-block;border:2px solid #b3261e;color:#b3261e;background:#fff;font-weight:700;padding:1px 8px;margin-top:4px;letter-spacing:1px}
 .iv svg{display:block}
 
-.rc{width:302px;margin:0 auto;padding:6px 4px;font-size:11px;line-height:1.35}
-.rc.w58{width:219px}
-.rc .logo{max-width:46mm;max-height:20mm;display:block;margin:0 auto 3px}
-.rc .shop{font-family:${TITLE};font-weight:700;font-size:15px;line-height:1.2}
-.rc .ttl{font-weight:700;margin-top:3px;letter-spacing:.5px}
-.rc .rule{border-top:1px dashed #000;margin:5px 0}
-.rc table{width:100%;border-collapse:collapse}
-.rc td{padding:0;vertical-align:top}
-.rc .items .nm{font-weight:600;padding-top:2px}
-.rc .items td.r,.rc .tot td.r{font-family:${MONO};white-space:nowrap;padding-left:4px}
-.rc .tot .grand td{font-size:14px;font-weight:700;padding-top:3px}
-.rc .tot .due td{font-weight:700}
-.rc .pts{margin-top:3px}
-.rc .upi svg{width:38mm;height:38mm;margin:2px auto}
-.rc .thanks{font-weight:600}
+.th{width:302px;margin:0 auto;padding:6px 4px;font-size:11px;line-height:1.35}
+.th.w58{width:219px}
+.th .logo{max-width:46mm;max-height:20mm;display:block;margin:0 auto 3px}
+.th .shop{font-family:${TITLE};font-weight:700;font-size:15px;line-height:1.2}
+.th .ttl{font-weight:700;margin-top:3px;letter-spacing:.5px}
+.th .rule{border-top:1px dashed #000;margin:5px 0}
+.th table{width:100%;border-collapse:collapse}
+.th td{padding:0;vertical-align:top}
+.th .items .nm{font-weight:600;padding-top:2px}
+.th .items td.r,.th .tot td.r{font-family:${MONO};white-space:nowrap;padding-left:4px}
+.th .tot .grand td{font-size:14px;font-weight:700;padding-top:3px}
+.th .tot .due td{font-weight:700}
+.th .pts{margin-top:3px}
+.th .upi svg{width:38mm;height:38mm;margin:2px auto}
+.th .thanks{font-weight:600}
 
 .a4{width:760px;margin:0 auto;padding:14px;font-size:12px;line-height:1.4}
 .a4 .band{display:flex;justify-content:space-between;align-items:flex-end;font-weight:700;letter-spacing:1px;padding:4px 10px;border-bottom:1px solid #222}

@@ -207,7 +207,7 @@ function receiptHTML(doc, settings, paper) {
     if (num(doc.due) > 0) totals.push(row(t('Balance due'), amt(doc.due), 'due'));
   }
   const byName = doc.by?.name;
-  return html`<div class="iv rc${paper === '58mm' ? ' w58' : ''}">
+  return html`<div class="iv th${paper === '58mm' ? ' w58' : ''}">
 <div class="c head">
 ${logo ? html`<img class="logo" src="${logo}" alt="">` : ''}
 <div class="shop">${shop.name}</div>

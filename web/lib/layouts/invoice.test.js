@@ -129,7 +129,7 @@ describe('pages', () => {
   it('receipt: head, lines, totals, paid and balance', () => {
     const bill = sampleBill(3, { paid: 100, mode: 'wholesale' });
     const p = page(bill, '80mm');
-    assert.match(p, /class="iv rc"/);
+    assert.match(p, /class="iv th"/);
     assert.match(p, /TAX INVOICE · WHOLESALE/);
     assert.match(p, /No: INV\/25-26\/0007/);
     assert.match(p, /Date: 05-09-2025 14:32/);
@@ -141,7 +141,7 @@ describe('pages', () => {
     assert.match(p, /Balance due<\/td><td class="r">1,082\.00/);
     assert.match(p, /Scan to pay ₹1,082\.00 · ganeshkirana@okaxis/);
     assert.match(p, /Billed by Meena/);
-    assert.match(page(bill, '58mm'), /class="iv rc w58"/);
+    assert.match(page(bill, '58mm'), /class="iv th w58"/);
   });
 
   it('A4: band, head, parties, table, summary, words, foot', () => {
