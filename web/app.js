@@ -27,6 +27,7 @@ import { drawLogin } from './screens/login.js';
 import { homeScreen } from './screens/home.js';
 import { staffScreen, changeMyPin } from './screens/staff.js';
 import { offersScreen } from './screens/offers.js';
+import { settingsScreen } from './screens/settings.js';
 import HI from './i18n/hi.js';
 import GU from './i18n/gu.js';
 
@@ -34,6 +35,7 @@ import GU from './i18n/gu.js';
 registerScreen(homeScreen);
 registerScreen(staffScreen);
 registerScreen(offersScreen);
+registerScreen(settingsScreen);
 
 const LANG_TABLES = { en: null, hi: HI, gu: GU };
 const ZOOMS = [1, 1.12, 1.25];

@@ -48,6 +48,9 @@ Response serveStatic(const Request& req) {
   }
   Response r;
   r.headers = {{"Content-Type", contentType(path)}, {"Cache-Control", "no-cache"}};
+  // A bill downloaded as a file and opened from disk loads its fonts from
+  // here; browsers fetch fonts with CORS, and fonts hold nothing private.
+  if (path.rfind("fonts/", 0) == 0) r.headers.emplace_back("Access-Control-Allow-Origin", "*");
   r.body = std::string(it->second);
   return r;
 }

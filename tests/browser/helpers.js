@@ -26,11 +26,17 @@ export function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Starts the program; resolves when /api/ping answers. */
-export async function startServer({ dataDir, port } = {}) {
+/**
+ * Starts the program; resolves when /api/ping answers.
+ * @param {{dataDir?: string, port?: number, env?: Record<string, string>}} [o] env: added to this process's environment
+ */
+export async function startServer({ dataDir, port, env } = {}) {
   const data = dataDir ?? mkdtempSync(join(tmpdir(), 'vantorel-bt-'));
   const p = port ?? (await freePort());
-  const proc = spawn(EXE, ['-data', data, '-port', String(p), '-nowindow'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn(EXE, ['-data', data, '-port', String(p), '-nowindow'], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: env ? { ...process.env, ...env } : process.env,
+  });
   let log = '';
   proc.stderr.on('data', (d) => (log += d));
   const base = `http://127.0.0.1:${p}`;
@@ -84,7 +90,13 @@ export function chromiumPath() {
 }
 
 export async function launch() {
-  return chromium.launch({ executablePath: chromiumPath(), args: ['--no-sandbox'] });
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    // No network beyond the program under test: no updates, sync or background fetches.
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
 }
 
 /** Collects page errors and console errors, for asserting that none happened. */

@@ -52,6 +52,21 @@ test('the program serves every font file and the camera reader', async () => {
   assert.match(await z.text(), /BrowserMultiFormatReader|MultiFormatReader/);
 });
 
+test('a bill downloaded and opened from disk loads its fonts from the program', async () => {
+  const font = await fetch(`${server.base}/${FONT_FILES[0]}`);
+  assert.equal(font.headers.get('access-control-allow-origin'), '*');
+  const index = await fetch(`${server.base}/`);
+  assert.equal(index.headers.get('access-control-allow-origin'), null, 'only fonts are open to other pages');
+  const file = join(OUT, 'downloaded-bill.html');
+  writeFileSync(file, invoiceDoc(sampleBill(3), 'a4', true, { ...SAMPLE_SETTINGS, billLang: 'en-hi' }, { fontBase: `${server.base}/` }));
+  const disk = await browser.newPage();
+  await disk.goto(`file://${file}`);
+  await disk.evaluate(() => document.fonts.ready);
+  const families = await disk.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family));
+  for (const f of ['Montserrat', 'Cinzel', 'Noto Sans Devanagari']) assert.ok(families.includes(f), `${f} loaded (${families})`);
+  await disk.close();
+});
+
 test('bills in Hindi and Gujarati show real glyphs from the served fonts', async () => {
   for (const [lang, family, word] of [['hi', 'Noto Sans Devanagari', 'कुल'], ['gu', 'Noto Sans Gujarati', 'કુલ'],
     ['en-gu', 'Noto Sans Gujarati', 'કુલ']]) {

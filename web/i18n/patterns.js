@@ -35,6 +35,7 @@ const LIST = [
   ['printerBills', /^New printer found: (.+)\. Use it for counter bills\?$/, ['name']],
   ['printerA4', /^New printer found: (.+)\. Use it for A4 invoices\?$/, ['name']],
   ['updateReady', /^Vantorel (.+) is ready\. It installs by itself tonight — or now \(about 1 minute\)\.$/, ['v']],
+  ['testSent', /^Test sent to (.+)$/, ['name']],
   ['error', /^Error (\d+)$/, ['n']],
 ];
 

@@ -18,8 +18,9 @@ const WEB = join(dirname(fileURLToPath(import.meta.url)), '..');
 const TABLES = { hi: HI, gu: GU };
 
 // Words that stay in Latin letters in every language: key names, paper
-// sizes, the program's name.
-const KEEP = /\b(F\d{1,2}|A4|Vantorel|Ctrl|K)\b/g;
+// sizes, the program's name, and the names of operating systems, printer
+// makers and printer command languages as they are printed on the boxes.
+const KEEP = /\b(F\d{1,2}|A4|Vantorel|Ctrl|K|Windows|TSPL|ZPL|TSC|TVS|Xprinter|Zebra)\b/g;
 
 test('Hindi and Gujarati have the same rows', () => {
   assert.deepEqual(Object.keys(HI.phrases).sort(), Object.keys(GU.phrases).sort());

@@ -5,7 +5,7 @@ import { htmlFileName, pdfFileName } from '../lib/layouts/invoice-text.js';
 import { saveFile } from '../lib/save-file.js';
 import { S, APP, SESSION } from '../shell/state.js';
 import { toast, toastAction } from '../shell/ui.js';
-import { printerChoices, receiptPaper } from './printers.js';
+import { printerChoices, receiptPaper, DRAWER_PULSE } from './printers.js';
 import { measureCopy } from './measure.js';
 
 const isReceipt = (paper) => paper === '80mm' || paper === '58mm';
@@ -63,6 +63,25 @@ export function printWindow(page) {
 const short = (s, n) => (String(s).length > n ? String(s).slice(0, n) : String(s));
 
 /**
+ * Sends a document's page to one printer through the server: receipts as
+ * role `bill`, anything else as `a4`. Throws the server's error.
+ * @param {object} doc
+ * @param {string} paper 80mm, 58mm or a4
+ * @param {string} printer
+ */
+export async function sendToPrinter(doc, paper, printer) {
+  const choices = printerChoices();
+  await APP.api('print', {
+    role: isReceipt(paper) ? 'bill' : 'a4',
+    html: pageFor(doc, paper, true),
+    printer,
+    width: choices.width || 80,
+    cut: choices.cut,
+    copies: choices.copies || 1,
+  });
+}
+
+/**
  * Prints a document: through the server to the printer chosen for that
  * paper (server mode, direct printing on), else the print window.
  * @param {object} doc
@@ -75,14 +94,7 @@ export async function printInvoice(doc, paper) {
   const printer = isReceipt(p) ? choices.receipt : choices.a4;
   if (APP.mode === 'server' && choices.direct && printer && APP.api) {
     try {
-      await APP.api('print', {
-        role: isReceipt(p) ? 'bill' : 'a4',
-        html: pageFor(doc, p, true),
-        printer,
-        width: choices.width || 80,
-        cut: choices.cut,
-        copies: choices.copies || 1,
-      });
+      await sendToPrinter(doc, p, printer);
       return true;
     } catch (e) {
       toastAction(`Printer offline · ${short(e?.message ?? e, 90)}`, 'Print again', () => printInvoice(doc, paper), 12_000);
@@ -94,12 +106,23 @@ export async function printInvoice(doc, paper) {
   return false;
 }
 
-/** Opens the cash drawer on the receipt printer (ESC p 0 25 250). */
+/**
+ * Bytes sent to a printer unchanged (text as UTF-8): label commands, the
+ * drawer pulse. Throws the server's error.
+ * @param {string} printer
+ * @param {string|ArrayLike<number>} data
+ */
+export function sendRaw(printer, data) {
+  const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : Array.from(data);
+  return APP.api('rawprint', { printer, data: btoa(String.fromCharCode(...bytes)) });
+}
+
+/** Opens the cash drawer on the receipt printer (ESC p 0 25 250), when this computer opens it on cash bills. */
 export async function openDrawer() {
   const choices = printerChoices();
   if (APP.mode !== 'server' || !choices.drawer || !choices.receipt || !APP.api) return false;
   try {
-    await APP.api('rawprint', { printer: choices.receipt, data: btoa(String.fromCharCode(0x1b, 0x70, 0x00, 0x19, 0xfa)) });
+    await sendRaw(choices.receipt, DRAWER_PULSE);
     return true;
   } catch (e) {
     toast(`Cash drawer: ${e?.message ?? e}`, true);

@@ -28,7 +28,7 @@ export function startWatchers({ api }) {
       'Use it',
       () => {
         const cur = prefs.get(KEYS.printers, {}) ?? {};
-        prefs.set(KEYS.printers, { ...cur, [receipt ? 'bill' : 'a4']: name });
+        prefs.set(KEYS.printers, { ...cur, [receipt ? 'receipt' : 'a4']: name });
         toast('Printer saved');
       },
     );
