@@ -27,6 +27,12 @@ import { drawLogin } from './screens/login.js';
 import { homeScreen } from './screens/home.js';
 import { staffScreen, changeMyPin } from './screens/staff.js';
 import { offersScreen } from './screens/offers.js';
+import { billScreen, scanElsewhere } from './screens/bill.js';
+import { reprintLast } from './screens/bill-save.js';
+import { drawDisplay } from './screens/display.js';
+import { installScanner, scanHooks } from './shell/scanner.js';
+import { resumePending } from './shell/saves.js';
+import { keyHooks } from './shell/keys.js';
 import { settingsScreen } from './screens/settings.js';
 import HI from './i18n/hi.js';
 import GU from './i18n/gu.js';
@@ -35,6 +41,10 @@ import GU from './i18n/gu.js';
 registerScreen(homeScreen);
 registerScreen(staffScreen);
 registerScreen(offersScreen);
+registerScreen(billScreen);
+scanHooks.bill = billScreen.hooks.scan;
+scanHooks.other = scanElsewhere;
+keyHooks.reprintLast = reprintLast;
 registerScreen(settingsScreen);
 
 const LANG_TABLES = { en: null, hi: HI, gu: GU };
@@ -100,11 +110,7 @@ function cantStart(err) {
 // Start-up
 
 async function start() {
-  if (location.hash === '#display') {
-    setHtml(root, html`<div class="gate"><div class="card"><h1>Customer display</h1>
-      <p class="muted">The customer display arrives with the billing screen.</p></div></div>`);
-    return;
-  }
+  if (location.hash === '#display') return drawDisplay(root);
   APP.device = deviceId();
   applyZoom(prefs.get(KEYS.zoom, 1));
   applyLang(prefs.get(KEYS.lang, 'en'));
@@ -202,6 +208,8 @@ function startShell(justLoggedIn) {
   drawShell();
   setupWatches();
   installKeys({ gateOpen: () => gateOpen });
+  installScanner({ gateOpen: () => gateOpen });
+  resumePending();
   dialogHooks.afterClose = () => {
     if (S.view === 'bill') /** @type {HTMLElement|null} */ (document.querySelector('#billSearch'))?.focus();
   };
@@ -376,7 +384,7 @@ function setupWatches() {
     if (S.view && !allowed(S.view)) go(S.view);
     else changed();
   }, onErr);
-  list('products', 'products', { orderBy: ['name'], limit: 5000 }, () => arrived('products'));
+  list('products', 'products', { orderBy: ['name'], limit: 20000 }, () => arrived('products'));
   list('customers', 'customers', { orderBy: ['name'], limit: 5000 }, () => arrived('customers'));
   list('recent', 'invoices', { orderBy: ['createdAt', 'desc'], limit: 300 }, () => arrived('recent'));
   list('suppliers', 'suppliers', { orderBy: ['name'], limit: 2000 });

@@ -18,6 +18,7 @@ export const KEYS = Object.freeze({
   samplePin: 'xj.samplePin',
   draft: 'billing.v1.draft',
   held: 'billing.v1.held',
+  pending: 'billing.v1.pending',
   inv: 'billing.v1.inv',
 });
 

@@ -122,6 +122,8 @@ export function makeServerStore(deps) {
     remove: (c, id) => api('del', { c, i: id }),
     nextCounter: async (k) => (await api('counter', { k })).n,
     inc: async (c, id, f, n) => (await api('inc', { c, i: id, f, n })).v,
+    /** Writes every operation or none; the same key again answers the first answer and writes nothing. */
+    batch: (key, ops) => api('batch', { key, ops }),
     /** Refreshes every watch now. */
     refreshAll,
   };
