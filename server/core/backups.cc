@@ -15,15 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string localStamp(const char* format) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
-
 std::string backupsDir(const App& app) { return app.dataDir + "/backups"; }
 
 bool isBackupName(const std::string& name) {
@@ -57,40 +48,19 @@ Status writeBackupFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::string backupText(App& app) {
-  std::string out = "{";
-  app.store->Read([&](const Table& t) {
-    bool firstCol = true;
-    for (const auto& [name, docs] : t) {
-      if (!firstCol) out += ',';
-      firstCol = false;
-      appendJsonString(out, name);
-      out += ":{";
-      bool first = true;
-      for (const auto& [id, doc] : docs) {
-        if (!first) out += ',';
-        first = false;
-        appendJsonString(out, id);
-        out += ':';
-        if (name == "users" && (doc.contains("salt") || doc.contains("pinHash"))) {
-          Doc plain = doc;
-          plain.erase("salt");
-          plain.erase("pinHash");
-          appendJson(out, json::value(std::move(plain)));
-        } else {
-          appendJson(out, json::value(doc));
-        }
-      }
-      out += '}';
-    }
+  return app.store->Snapshot([](const std::string& c, const Doc& stored, Doc& copy) {
+    if (c != "users" || (!stored.contains("salt") && !stored.contains("pinHash"))) return false;
+    copy = stored;
+    copy.erase("salt");
+    copy.erase("pinHash");
+    return true;
   });
-  out += '}';
-  return out;
 }
 
 Result<std::string> backupOnce(App& app, bool onRequest) {
   std::string dir = backupsDir(app);
   if (!makeDir(dir)) return Status::error("backup", "cannot create the folder " + dir);
-  std::string name = "backup-" + localStamp(onRequest ? "%Y-%m-%d-%H%M%S" : "%Y-%m-%d") + ".json";
+  std::string name = "backup-" + localTime(onRequest ? "%Y-%m-%d-%H%M%S" : "%Y-%m-%d") + ".json";
   std::string path = dir + "/" + name;
   std::error_code ec;
   if (!onRequest && fs::exists(path, ec)) return name;
@@ -153,7 +123,7 @@ Response backupDownloadRoute(App& app, const Request&, const Session& who) {
   if (roleRank(who.Role) < 2) return errorReply(403, "role", "Only a manager or owner can download backups");
   Response r;
   r.headers = {{"Content-Type", "application/json"},
-               {"Content-Disposition", "attachment; filename=\"vantorel-backup-" + localStamp("%Y-%m-%d") + ".json\""},
+               {"Content-Disposition", "attachment; filename=\"vantorel-backup-" + localTime("%Y-%m-%d") + ".json\""},
                {"Cache-Control", "no-store"}};
   r.body = backupText(app);
   return r;

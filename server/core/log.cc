@@ -13,7 +13,9 @@ namespace {
 std::mutex logMu;
 int logFd = -1;  // Guarded by logMu
 
-std::string stamp(const char* format) {
+}  // namespace
+
+std::string localTime(const char* format) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&t, &tm);
@@ -21,8 +23,6 @@ std::string stamp(const char* format) {
   std::strftime(buf, sizeof buf, format, &tm);
   return buf;
 }
-
-}  // namespace
 
 bool openLogFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -34,7 +34,7 @@ bool openLogFile(const std::string& path) {
 }
 
 void logLine(const std::string& text) {
-  std::string line = stamp("%Y/%m/%d %H:%M:%S ") + text + "\n";
+  std::string line = localTime("%Y/%m/%d %H:%M:%S ") + text + "\n";
   std::lock_guard lock(logMu);
   (void)!::write(2, line.data(), line.size());
   if (logFd >= 0) (void)!::write(logFd, line.data(), line.size());
@@ -46,7 +46,7 @@ void logf(const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  std::string line = stamp("%Y-%m-%d %H:%M:%S ") + buf + "\n";
+  std::string line = localTime("%Y-%m-%d %H:%M:%S ") + buf + "\n";
   std::lock_guard lock(logMu);
   (void)!::write(2, line.data(), line.size());
 }

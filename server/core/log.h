@@ -6,6 +6,9 @@
 
 namespace vantorel {
 
+// The local date and time in a strftime format.
+std::string localTime(const char* format);
+
 // Appends to path (created 0644); false when it cannot be opened, and
 // logging then stays on standard error alone.
 bool openLogFile(const std::string& path);

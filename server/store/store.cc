@@ -135,7 +135,7 @@ Status Store::write(const OpRecord& rec) {
   return Status();
 }
 
-std::string Store::serializeLocked() const {
+std::string Store::serializeLocked(const SnapshotEdit& edit) const {
   std::string out = "{";
   bool firstCol = true;
   for (const auto& [name, docs] : cols_) {
@@ -149,7 +149,9 @@ std::string Store::serializeLocked() const {
       first = false;
       appendJsonString(out, id);
       out += ':';
-      appendJson(out, json::value(doc));
+      Doc copy;
+      if (edit && edit(name, doc, copy)) appendJson(out, json::value(std::move(copy)));
+      else appendJson(out, json::value(doc));
     }
     out += '}';
   }
@@ -473,9 +475,9 @@ void Store::Read(const std::function<void(const Table&)>& fn) const {
   fn(cols_);
 }
 
-std::string Store::Snapshot() const {
+std::string Store::Snapshot(const SnapshotEdit& edit) const {
   std::shared_lock lock(mu_);
-  return serializeLocked();
+  return serializeLocked(edit);
 }
 
 std::shared_ptr<Subscription> Store::Subscribe() {

@@ -114,8 +114,11 @@ class Store {
   size_t Count(const std::string& c) const;
   // Runs fn on the raw table under the read lock; fn must not write.
   void Read(const std::function<void(const Table&)>& fn) const;
-  // The whole table as data.json holds it.
-  std::string Snapshot() const;
+  // The whole table as data.json holds it. With an edit, each document is
+  // passed through it first (on a copy, when it wants to change it): return
+  // true after changing the copy, false to keep the document as stored.
+  using SnapshotEdit = std::function<bool(const std::string& c, const Doc& stored, Doc& copy)>;
+  std::string Snapshot(const SnapshotEdit& edit = {}) const;
 
   std::shared_ptr<Subscription> Subscribe();
   void Unsubscribe(const std::shared_ptr<Subscription>& sub);
@@ -139,7 +142,7 @@ class Store {
   void callHookLocked(const std::string& c, const std::string& id, const Doc* before,
                       const Doc* after, bool remote);
   void notify(const std::string& c, const std::string& id);
-  std::string serializeLocked() const;
+  std::string serializeLocked(const SnapshotEdit& edit = {}) const;
 
   // Constant after construction
   const std::string dir_;
