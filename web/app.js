@@ -384,7 +384,7 @@ function setupWatches() {
     if (S.view && !allowed(S.view)) go(S.view);
     else changed();
   }, onErr);
-  list('products', 'products', { orderBy: ['name'], limit: 20000 }, () => arrived('products'));
+  list('products', 'products', { orderBy: ['name'], limit: 5000 }, () => arrived('products'));
   list('customers', 'customers', { orderBy: ['name'], limit: 5000 }, () => arrived('customers'));
   list('recent', 'invoices', { orderBy: ['createdAt', 'desc'], limit: 300 }, () => arrived('recent'));
   list('suppliers', 'suppliers', { orderBy: ['name'], limit: 2000 });

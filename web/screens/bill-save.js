@@ -22,7 +22,7 @@ import { STORAGE_FULL } from '../shell/local-store.js';
 import { showInvoice } from '../print/preview.js';
 import { printInvoice, openDrawer, pageFor } from '../print/print.js';
 import { pdfFileName } from '../lib/layouts/invoice-text.js';
-import { bill, customerOf, figures, places, here, replaceBill, focusSearch, broadcastDone } from './bill.js';
+import { bill, customerOf, figures, places, here, replaceBill, focusSearch, broadcastDone, productOf } from './bill.js';
 
 const PAISA = 0.004;
 
@@ -134,7 +134,6 @@ async function write(b, calc, pay, customer) {
     const { createdAt, counter } = billTime(b.date);
     const ps = places();
     const stock = createStock({ store: S.store, places: ps, here: here() });
-    const productOf = (id) => S.products.find((p) => p.id === id) ?? null;
     // Products still without per-place stock get it first; that moves nothing.
     if (ps.length >= 2) for (const pid of new Set(b.lines.map((l) => l.pid).filter(Boolean))) await stock.ensureLocs(pid);
     const n = await S.store.nextCounter(counter);

@@ -52,7 +52,25 @@ function idx() {
   }
   return index;
 }
-const productOf = (id) => idx().byId.get(id) ?? null;
+/**
+ * Products found by a store query because the live list stops at the
+ * store's query limit (5,000): a shop with more still scans them all.
+ */
+const fetched = new Map();
+export const productOf = (id) => idx().byId.get(id) ?? fetched.get(id) ?? null;
+
+/** A code the live list does not hold, asked of the store by barcode and then by item code. */
+async function findInStore(code) {
+  if (S.products.length < 5000) return null;
+  for (const field of ['barcode', 'sku']) {
+    const [p] = await S.store.query('products', { where: [[field, '==', String(code).trim()]], limit: 1 });
+    if (p) {
+      fetched.set(p.id, p);
+      return p;
+    }
+  }
+  return null;
+}
 
 export function bill() {
   if (!S.bill || !Array.isArray(S.bill.lines) || !S.bill.mode) S.bill = restoreBill(S.bill);
@@ -64,7 +82,7 @@ export const here = () => counterPlace(places(), prefs.get(KEYS.loc, ''));
 
 /** The bill worked out with this shop's settings, products, offers and the customer. */
 export function figures(b = bill()) {
-  return billCalc(b, { settings: S.settings, products: idx().byId, offers: S.offers, customer: customerOf(b.customerId) });
+  return billCalc(b, { settings: S.settings, products: productOf, offers: S.offers, customer: customerOf(b.customerId) });
 }
 
 function keepDraft() {
@@ -443,7 +461,7 @@ function changed() {
 
 /** Adds a product to the bill (`addToCart`). */
 export function addToCart(product, qty = 1, factor = 1) {
-  S.bill = addToBill(bill(), product, qty, factor, idx().byId);
+  S.bill = addToBill(bill(), product, qty, factor, productOf);
   changed();
 }
 
@@ -469,7 +487,7 @@ export function addCodeToCart(code, qty = 1) {
 function setMode(mode, auto = false) {
   const b = bill();
   if (b.mode === mode) return;
-  S.bill = { ...b, mode, autoMode: auto, lines: priceLines(b.lines, mode, idx().byId) };
+  S.bill = { ...b, mode, autoMode: auto, lines: priceLines(b.lines, mode, productOf) };
   drawHead();
   drawQuick();
   changed();
@@ -533,7 +551,7 @@ function removeLine(i) {
   const line = b.lines[i];
   if (!line) return;
   const before = b.lines;
-  S.bill = { ...b, lines: priceLines(b.lines.filter((_, j) => j !== i), b.mode, idx().byId) };
+  S.bill = { ...b, lines: priceLines(b.lines.filter((_, j) => j !== i), b.mode, productOf) };
   changed();
   toastAction(`Removed ${line.name}`, 'Undo', () => {
     S.bill = { ...bill(), lines: before };
@@ -610,7 +628,7 @@ function searchEnter(input) {
   if (!text.includes(' ') && text.length >= 4) {
     input.value = '';
     q('[data-suggest]').hidden = true;
-    unknownCode(text, qty);
+    codeFromStore(text, qty);
     return;
   }
   hits = [];
@@ -929,7 +947,7 @@ function bindEvents(el, signal) {
         line = { ...l, disc: cleanDisc(t.value) || '' };
       }
       const lines = b.lines.map((x, j) => (j === i ? line : x));
-      S.bill = { ...b, lines: f === 'qty' ? priceLines(lines, b.mode, idx().byId) : lines };
+      S.bill = { ...b, lines: f === 'qty' ? priceLines(lines, b.mode, productOf) : lines };
       keepDraft();
       drawCart();
       drawTotals();
@@ -966,7 +984,7 @@ function bindEvents(el, signal) {
           return;
         }
         const lines = b.lines.map((x, j) => (j === i ? { ...x, qty: n } : x));
-        S.bill = { ...b, lines: priceLines(lines, b.mode, idx().byId) };
+        S.bill = { ...b, lines: priceLines(lines, b.mode, productOf) };
         t.value = String(n);
       } else if (f === 'rate') {
         const n = cleanRate(t.value);
@@ -980,7 +998,7 @@ function bindEvents(el, signal) {
         const p = productOf(l.pid);
         const u = p ? unitsOf(p).find((x) => x.factor === factor) : null;
         const lines = b.lines.map((x, j) => (j === i ? { ...x, factor, unit: u?.name ?? x.unit, rateEdited: false } : x));
-        S.bill = { ...b, lines: priceLines(lines, b.mode, idx().byId) };
+        S.bill = { ...b, lines: priceLines(lines, b.mode, productOf) };
       }
       return changed();
     }
@@ -1016,12 +1034,25 @@ function bindEvents(el, signal) {
 }
 
 /** A scan on the bill screen: added, or the unknown-code dialog. */
+/** A code the live list does not hold: from the store, else the unknown-code dialog. */
+async function codeFromStore(code, qty) {
+  let p = null;
+  try {
+    p = await findInStore(code);
+  } catch {
+    /* offline: the code is unknown here */
+  }
+  if (!p) return unknownCode(code, qty);
+  addToCart(p, qty, 1);
+  toast(`Added ${p.name}`);
+}
+
 export function scan(code) {
   const { qty, text } = splitQty(/** @type {HTMLInputElement|null} */ (q('#billSearch'))?.value ?? '');
   const search = /** @type {HTMLInputElement|null} */ (q('#billSearch'));
   const n = search && !text && /\*\s*$/.test(search.value) ? qty : 1;
   if (search && n !== 1) search.value = '';
-  if (!addCodeToCart(code, n)) unknownCode(code, n);
+  if (!addCodeToCart(code, n)) codeFromStore(code, n);
 }
 
 /** A scan on a screen without its own use for it: the product's name, price and stock, or the unknown-code dialog. */
