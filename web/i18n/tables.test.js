@@ -52,7 +52,7 @@ function shellTexts() {
     out.add(syncText({ mode, synced: false }));
   }
   [NOT_REACHED, OFFLINE_MESSAGE, RECONNECTING, greeting(1), greeting(13), greeting(20)].forEach((t) => out.add(t));
-  // Server messages of Part 1.2 and 1.3 the login, staff and PIN screens show as they come.
+  // Server messages (logins, PINs, the data API) that the login, staff and PIN screens show as they come.
   ['Enter your name and a PIN of at least 4 digits', 'Already set up', 'bad request', 'Too many wrong PINs. Wait one minute.',
     'User not found', 'Wrong PIN', 'PIN must be at least 4 digits', 'Current PIN is wrong',
     "Only the owner can set other people's PIN", 'Too many wrong PINs. Wait 10 minutes.', 'Only the owner or a manager can allow this',

@@ -5,7 +5,7 @@ import { S, role } from './state.js';
 import { toast } from './ui.js';
 import { featOn } from './features.js';
 
-/** May the user at this page do this (Part 3.2 permission table)? */
+/** May the user at this page do this (the permission table)? */
 export function can(perm) {
   return roleCan(role(), perm, S.settings);
 }

@@ -1,7 +1,7 @@
 // The hosted page store adapter: the storage interface over a document
 // store that the page's host offers (mode `db`).
 //
-// Host interface (ours to define, Part 3.2 leaves it to the implementer):
+// Host interface (ours to define):
 // the host page sets `globalThis.vantorelHost = { capability(name) }`, where
 // `capability(name)` resolves to the capability object of that name. The
 // capability `db`:
@@ -15,7 +15,7 @@
 //   lease(c, id, holder, ms)      → true when granted: nobody else holds an unexpired lease on that document
 //   release(c, id, holder)
 // Errors carry a `code`; "unavailable" means try again, "quota_exceeded"
-// that storage is full. The capability `downloads` is Part 3.5's (save-file.js).
+// that storage is full. The capability `downloads` belongs to file saving (save-file.js).
 
 import { uid } from '../lib/records.js';
 import { STORAGE_FULL } from './local-store.js';

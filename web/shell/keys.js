@@ -7,7 +7,7 @@ import { allowed, go, screenDef } from './nav.js';
 import { dialogOpen, closeTopDialog } from './ui.js';
 import { quickJump } from './quickjump.js';
 
-/** Functions of later Parts: `reprintLast` (Part 3.5). */
+/** Functions that screens built later plug in: `reprintLast` (the bill screen). */
 export const keyHooks = { reprintLast: /** @type {null | (() => void)} */ (null) };
 
 /** @param {{gateOpen: () => boolean}} o */

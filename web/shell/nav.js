@@ -11,7 +11,7 @@ import { can } from './access.js';
  * @property {string} label shown in the navigation
  * @property {string} [icon]
  * @property {(ctx: {can: (p: string) => boolean, mode: string, role: string}) => boolean} [rule]
- *   the screen's own further rule (beyond the table of Part 3.2)
+ *   the screen's own further rule (beyond the permission table)
  * @property {(el: HTMLElement, opts: object) => void | (() => void)} draw draws into `el`; may return a clean-up
  * @property {'redraw'|'none'|((el: HTMLElement) => void)} [onData] what a data change does (default: redraw)
  * @property {() => void} [afterShow] after drawing (focus)

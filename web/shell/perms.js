@@ -1,5 +1,5 @@
 // Roles, the permission table and `can`, and the rule that decides which
-// screens a user is offered (Part 3.2).
+// screens a user is offered.
 
 export const ROLES = Object.freeze(['owner', 'manager', 'cashier', 'salesman']);
 
@@ -58,7 +58,7 @@ export const SCREENS = Object.freeze([
 ]);
 
 /**
- * When a screen is offered (the navigation table of Part 3.2).
+ * When a screen is offered (the navigation table).
  * `ctx.can(perm)`, `ctx.mode`, `ctx.role`. Screens not in the table: always.
  */
 export const SCREEN_RULES = Object.freeze({

@@ -2,7 +2,7 @@
 // JSON-encoded. Reading a key that is missing or not valid JSON gives the
 // default; writing ignores storage errors (private mode, storage full).
 
-/** The keys of this browser's own values (Part 3.2). */
+/** The keys of this browser's own values. */
 export const KEYS = Object.freeze({
   token: 'xj.token',
   device: 'xj.device',

@@ -9,7 +9,7 @@ import { modal, setHtml } from './ui.js';
 
 const KIND = { screen: 'Screen', item: 'Item', customer: 'Customer', bill: 'Bill' };
 
-/** What a row opens. Items, customers and bills need their screens (Parts 3.4, 3.5, 3.6, 3.7). */
+/** What a row opens. Items, customers and bills need their screens (bill, invoices, products, customers). */
 function open(row) {
   if (row.kind === 'screen') return go(row.id);
   if (row.kind === 'item') {

@@ -11,8 +11,8 @@ export const SAMPLE_OWNER_NAME = 'Owner';
 export const SAMPLE_SHOP_NAME = 'Demo Kirana Store';
 
 /**
- * Loads the sample data (products, customers, …). Part 3.17 (Settings
- * screen) sets it; until then the `xj.demo` flag waits for it.
+ * Loads the sample data (products, customers, …). The Settings
+ * screen sets it; until then the `xj.demo` flag waits for it.
  * @type {{load: null | (() => Promise<void>)}}
  */
 export const sampleShop = { load: null };

@@ -1,4 +1,4 @@
-// The server adapter: the storage interface over the HTTP API (Part 1.3),
+// The server adapter: the storage interface over the HTTP data API,
 // kept live by the event stream.
 
 import { makeGatherer } from './gather.js';

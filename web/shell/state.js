@@ -1,4 +1,4 @@
-// The client state of one open page (Part 3.2, Data model). The
+// The client state of one open page. The
 // composition root (app.js) fills it; screens read it.
 
 import { DEFAULT_SETTINGS, readSettings } from '../lib/settings.js';

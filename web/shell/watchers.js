@@ -54,7 +54,7 @@ export function startWatchers({ api }) {
   version();
   setInterval(version, 30_000);
 
-  // Update ready (Part 11.1): the owner is told once.
+  // Update ready: the owner is told once.
   const upd = SESSION.state?.update;
   if (SESSION.me?.role === 'owner' && upd && upd.state === 'ready' && upd.ver) {
     toastAction(
