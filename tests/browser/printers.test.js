@@ -7,10 +7,10 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, chmodSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startServer, setupOwner, launch, watchErrors, sleep } from './helpers.js';
+import { receiptPrinter, decodeEscpos } from './receipt-printer.js';
 
 const QUEUES = ['Counter_Receipt', 'Office_A4', 'Label_TSC', 'Save_as_PDF'];
 
@@ -45,18 +45,6 @@ function lpCalls(dir) {
     }
     return { args: readFileSync(join(dir, f), 'utf8').trim().split('\n'), stdin };
   });
-}
-
-/** A receipt printer stand-in: keeps the bytes of each connection. */
-async function receiptPrinter() {
-  const jobs = [];
-  const srv = createServer((sock) => {
-    const parts = [];
-    sock.on('data', (d) => parts.push(d));
-    sock.on('end', () => jobs.push(Buffer.concat(parts)));
-  });
-  await new Promise((r) => srv.listen(0, '127.0.0.1', r));
-  return { jobs, name: `ip:127.0.0.1:${srv.address().port}`, close: () => srv.close() };
 }
 
 async function waitFor(fn, what, ms = 20_000) {
@@ -148,19 +136,16 @@ describe('Printers card', () => {
   it('prints a test receipt to a network receipt printer as ESC/POS, at the width chosen here', async () => {
     const { page, errors, context } = await openSettings({ known: [...QUEUES, printer.name] });
     await page.selectOption('[data-choices] select[name="receipt"]', printer.name);
-    for (const [width, rowBytes] of [['58', 48], ['80', 72]]) {
+    for (const [width, dots] of [['58', 384], ['80', 576]]) {
       await page.selectOption('[data-choices] select[name="width"]', width);
       // The owner's width reaches the main computer, which prints by it.
       await waitFor(async () => (await server.api('state', undefined, owner.token)).config?.billWidth === Number(width), 'billWidth');
       const before = printer.jobs.length;
       await page.getByRole('button', { name: 'Test receipt' }).click();
       await toast(page, `Test sent to ${printer.name}`).waitFor({ timeout: 30_000 });
-      const job = await waitFor(() => printer.jobs[before], 'the receipt job');
-      assert.deepEqual([...job.subarray(0, 2)], [0x1b, 0x40], 'starts with ESC @');
-      const raster = job.indexOf(Buffer.from([0x1d, 0x76, 0x30, 0x00]));
-      assert.ok(raster > 0, 'a raster image');
-      assert.equal(job.readUInt16LE(raster + 4), rowBytes, `${width} mm: bytes per row`);
-      assert.ok(job.includes(Buffer.from([0x1d, 0x56, 0x42, 0x00])), 'cut after the bill');
+      const receipt = decodeEscpos(await printer.job(before));
+      assert.deepEqual(receipt.commands, ['init', 'raster', 'feed', 'cut']);
+      assert.equal(receipt.width, dots, `${width} mm`);
     }
     assert.deepEqual(errors, []);
     await context.close();
@@ -183,8 +168,7 @@ describe('Printers card', () => {
     const before = printer.jobs.length;
     await page.getByRole('button', { name: 'Test drawer' }).click();
     await toast(page, 'Drawer signal sent').waitFor();
-    const job = await waitFor(() => printer.jobs[before], 'the drawer pulse');
-    assert.deepEqual([...job], [0x1b, 0x70, 0x00, 0x19, 0xfa]);
+    assert.deepEqual([...(await printer.job(before))], [0x1b, 0x70, 0x00, 0x19, 0xfa]);
     // Taking the receipt printer away switches the drawer off with it.
     await page.selectOption('[data-choices] select[name="receipt"]', '');
     assert.equal(await drawer.isChecked(), false);
