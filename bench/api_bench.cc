@@ -1,6 +1,6 @@
 // Requests per second and latency of the data API, run by hand:
 //
-//   g++ -std=c++20 -O2 -pthread bench/api_bench.cc -o build/api_bench
+//   cmake --build build --target api_bench
 //   build/api_bench build/vantorel [seconds-per-run]
 //
 // Starts the program on a free loopback port over a fresh data folder seeded

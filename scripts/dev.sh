@@ -36,15 +36,16 @@ install_missing() {
   fi
 }
 
+# build [TARGET]: everything (the program and its tests), or one target.
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "$(nproc)" ${1:+--target "$1"}
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build
+    build vantorel
     shift
     exec "$BUILD/vantorel" "$@"
     ;;
