@@ -42,7 +42,8 @@ async function hostedPage(withHost) {
   });
   const page = await ctx.newPage();
   const errors = watchErrors(page);
-  await page.goto('http://hosted.test/');
+  // Without a login the page opens on the bill screen; these checks are about home.
+  await page.goto('http://hosted.test/#home');
   return { page, errors, ctx };
 }
 
