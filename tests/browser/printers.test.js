@@ -256,8 +256,8 @@ describe('Printers card', () => {
     await context.close();
   });
 
-  it('is offered to owners and managers, not to cashiers', async () => {
-    for (const [role, offered] of [['manager', true], ['cashier', false]]) {
+  it('is offered to every role: the printers are this computer\'s own choice', async () => {
+    for (const [role, offered] of [['manager', true], ['cashier', true]]) {
       await server.api('put', { c: 'users', i: role, d: { name: role, role } }, owner.token);
       await server.api('pin', { userId: role, pin: '2468' }, owner.token);
       const { token } = await server.api('login', { id: role, pin: '2468' });

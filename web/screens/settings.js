@@ -1,5 +1,7 @@
-// Settings: one screen of cards. Each card says when it is shown and draws
-// itself into its own box; later cards join the list below.
+// Settings: one screen of cards, offered to every role. Each card says when
+// it is shown (shop settings need the settings permission; this computer's
+// printers do not) and draws itself into its own box; later cards join the
+// list below.
 
 import { html } from '../lib/html.js';
 import { drawCurrent } from '../shell/nav.js';
@@ -25,7 +27,6 @@ export const settingsScreen = {
   id: 'settings',
   label: 'Settings',
   icon: '⚙️',
-  rule: (x) => x.can('settings'),
   /** @param {HTMLElement} el */
   draw(el) {
     const cards = CARDS.filter((c) => c.show());
