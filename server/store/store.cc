@@ -171,22 +171,43 @@ void Store::callHookLocked(const std::string& c, const std::string& id, const Do
   onWrite_(c, id, before, after);
 }
 
+const Doc* Store::findLocked(const std::string& c, const std::string& id) const {
+  auto col = cols_.find(c);
+  if (col == cols_.end()) return nullptr;
+  auto it = col->second.find(id);
+  return it == col->second.end() ? nullptr : &it->second;
+}
+
+Result<double> addAtPath(Doc& doc, const std::string& path, double n) {
+  Doc* at = &doc;
+  std::string_view rest = path;
+  for (size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1)) {
+    json::string_view key(rest.data(), dot);
+    auto* v = at->if_contains(key);
+    if (!v || !v->is_object()) {
+      (*at)[key] = json::object();
+      v = at->if_contains(key);
+    }
+    at = &v->get_object();
+  }
+  json::string_view last(rest.data(), rest.size());
+  auto rounded = round2(toNum(at->if_contains(last)).first + n);
+  if (!rounded) return rounded.status();
+  (*at)[last] = *rounded;
+  return *rounded;
+}
+
 std::optional<Doc> Store::Get(const std::string& c, const std::string& id) const {
   std::shared_lock lock(mu_);
-  auto col = cols_.find(c);
-  if (col == cols_.end()) return std::nullopt;
-  auto it = col->second.find(id);
-  if (it == col->second.end()) return std::nullopt;
-  return cloneDoc(it->second);
+  const Doc* d = findLocked(c, id);
+  if (!d) return std::nullopt;
+  return cloneDoc(*d);
 }
 
 Status Store::put(const std::string& c, const std::string& id, const Doc& doc, bool remote) {
   {
     std::unique_lock lock(mu_);
-    const Doc* stored = nullptr;
-    if (auto col = cols_.find(c); col != cols_.end()) {
-      if (auto it = col->second.find(id); it != col->second.end()) stored = &it->second;
-    }
+    const Doc* stored = findLocked(c, id);
     std::optional<Doc> before;
     bool hook = !remote && onWrite_;
     if (hook && stored) before = cloneDoc(*stored);
@@ -203,10 +224,7 @@ Status Store::put(const std::string& c, const std::string& id, const Doc& doc, b
 Status Store::patch(const std::string& c, const std::string& id, const Doc& partial, bool remote) {
   {
     std::unique_lock lock(mu_);
-    const Doc* stored = nullptr;
-    if (auto col = cols_.find(c); col != cols_.end()) {
-      if (auto it = col->second.find(id); it != col->second.end()) stored = &it->second;
-    }
+    const Doc* stored = findLocked(c, id);
     if (!stored) return Status::missing();
     Doc merged = cloneDoc(*stored);
     mergeInto(merged, partial);
@@ -226,11 +244,7 @@ Status Store::del(const std::string& c, const std::string& id, bool remote) {
   {
     std::unique_lock lock(mu_);
     std::optional<Doc> before;
-    if (auto col = cols_.find(c); col != cols_.end()) {
-      if (auto it = col->second.find(id); it != col->second.end() && !remote && onWrite_) {
-        before = cloneDoc(it->second);
-      }
-    }
+    if (const Doc* stored = findLocked(c, id); stored && !remote && onWrite_) before = cloneDoc(*stored);
     if (Status s = write({"del", c, id, nullptr}); !s) return s;
     if (before) callHookLocked(c, id, &*before, nullptr, remote);
   }
@@ -244,32 +258,12 @@ Result<double> Store::inc(const std::string& c, const std::string& id, const std
   double value = 0;
   {
     std::unique_lock lock(mu_);
-    const Doc* stored = nullptr;
-    if (auto col = cols_.find(c); col != cols_.end()) {
-      if (auto it = col->second.find(id); it != col->second.end()) stored = &it->second;
-    }
+    const Doc* stored = findLocked(c, id);
     if (!stored) return Status::missing();
     Doc next = cloneDoc(*stored);
-    Doc* at = &next;
-    std::string_view rest = path;
-    for (;;) {
-      size_t dot = rest.find('.');
-      if (dot == std::string_view::npos) break;
-      json::string_view key(rest.data(), dot);
-      auto* v = at->if_contains(key);
-      if (!v || !v->is_object()) {
-        (*at)[key] = json::object();
-        v = at->if_contains(key);
-      }
-      at = &v->get_object();
-      rest.remove_prefix(dot + 1);
-    }
-    json::string_view last(rest.data(), rest.size());
-    auto [current, isNum] = toNum(at->if_contains(last));
-    auto rounded = round2(current + n);
-    if (!rounded) return rounded.status();
-    value = *rounded;
-    (*at)[last] = value;
+    auto added = addAtPath(next, path, n);
+    if (!added) return added.status();
+    value = *added;
     bool hook = !remote && onWrite_;
     std::optional<Doc> before;
     if (hook) before = cloneDoc(*stored);
@@ -299,23 +293,16 @@ Result<BatchResult> Store::applyBatch(const std::vector<BatchOp>& ops, const std
   std::vector<Change> changes;
   {
     std::unique_lock lock(mu_);
-    if (!key.empty()) {
-      if (auto col = cols_.find("_batches"); col != cols_.end()) {
-        if (auto it = col->second.find(key); it != col->second.end()) {
-          if (auto* r = it->second.if_contains("results"); r && r->is_array()) {
-            out.results.assign(r->get_array().begin(), r->get_array().end());
-          }
-          out.repeated = true;
-          return out;
-        }
+    if (const Doc* done = key.empty() ? nullptr : findLocked("_batches", key)) {
+      if (auto* r = done->if_contains("results"); r && r->is_array()) {
+        out.results.assign(r->get_array().begin(), r->get_array().end());
       }
+      out.repeated = true;
+      return out;
     }
     auto current = [&](const std::string& c, const std::string& id) -> const Doc* {
       if (auto it = staged.find({c, id}); it != staged.end()) return it->second ? &*it->second : nullptr;
-      auto col = cols_.find(c);
-      if (col == cols_.end()) return nullptr;
-      auto it = col->second.find(id);
-      return it == col->second.end() ? nullptr : &it->second;
+      return findLocked(c, id);
     };
     for (const auto& op : ops) {
       const Doc* stored = current(op.c, op.id);
@@ -338,22 +325,9 @@ Result<BatchResult> Store::applyBatch(const std::vector<BatchOp>& ops, const std
         case BatchOp::Kind::inc: {
           if (!stored) return Status::missing();
           next = cloneDoc(*stored);
-          Doc* at = &*next;
-          std::string_view rest = op.path;
-          for (size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1)) {
-            json::string_view k(rest.data(), dot);
-            auto* v = at->if_contains(k);
-            if (!v || !v->is_object()) {
-              (*at)[k] = json::object();
-              v = at->if_contains(k);
-            }
-            at = &v->get_object();
-          }
-          json::string_view last(rest.data(), rest.size());
-          auto rounded = round2(toNum(at->if_contains(last)).first + op.n);
-          if (!rounded) return rounded.status();
-          (*at)[last] = *rounded;
-          result = json::object{{"v", *rounded}};
+          auto added = addAtPath(*next, op.path, op.n);
+          if (!added) return added.status();
+          result = json::object{{"v", *added}};
           break;
         }
       }
@@ -392,12 +366,8 @@ Result<long long> Store::Counter(const std::string& name) {
   long long next = 0;
   {
     std::unique_lock lock(mu_);
-    double k = 0;
-    if (auto col = cols_.find("counters"); col != cols_.end()) {
-      if (auto it = col->second.find(name); it != col->second.end()) {
-        k = toNum(it->second.if_contains("n")).first;
-      }
-    }
+    const Doc* stored = findLocked("counters", name);
+    double k = stored ? toNum(stored->if_contains("n")).first : 0;
     if (!std::isfinite(k) || std::fabs(k) > kMaxMagnitude) return tooLarge();
     next = static_cast<long long>(k) + 1;
     Doc d;

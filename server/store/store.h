@@ -53,6 +53,10 @@ using WriteGuard = std::function<void(const std::string& c, const Doc* stored, D
 // value or one above 1e15 in size, which no integer conversion may see.
 Result<double> round2(double x);
 
+// Adds n to the number at a dotted path of doc (a non-number counts as 0),
+// making objects along the way, and returns the rounded new value.
+Result<double> addAtPath(Doc& doc, const std::string& path, double n);
+
 // A deep copy in which numbers stay numbers; callers never share objects
 // with the table.
 Doc cloneDoc(const Doc& d);
@@ -136,6 +140,8 @@ class Store {
 
  private:
   explicit Store(std::string dir) : dir_(std::move(dir)) {}
+  // The stored document, or null. REQUIRES: mu_ held.
+  const Doc* findLocked(const std::string& c, const std::string& id) const;
   // Logs and flushes the record, then applies it. REQUIRES: mu_ held.
   Status write(const OpRecord& rec);
   void applyLocked(std::string_view op, const std::string& c, const std::string& id, Doc* d);
