@@ -7,7 +7,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launch, watchErrors, keypad, setupOwner } from './helpers.js';
+import { startServer, launch, setupOwner, loginOnKeypad, openBillScreen } from './helpers.js';
 import { receiptPrinter, decodeEscpos } from './receipt-printer.js';
 import { fyOf } from '../../web/lib/dates.js';
 
@@ -44,19 +44,13 @@ after(async () => {
 });
 
 test('a bill saved with F9 prints on the receipt printer as an 80 mm ESC/POS raster, then the cut', async () => {
-  const context = await browser.newContext({ viewport: { width: 1366, height: 850 } });
-  await context.addInitScript((name) => {
-    localStorage.setItem('xj.printers', JSON.stringify({ receipt: name, width: 80, direct: true, cut: true, known: [name] }));
-  }, printer.name);
-  const page = await context.newPage();
-  const errors = watchErrors(page);
-  await page.goto(server.base + '/');
-  await page.click(`[data-user="${owner.id}"]`);
-  await keypad(page, '4321');
-  await page.waitForSelector('.home');
-  await page.evaluate(() => (location.hash = '#bill'));
-  await page.waitForSelector('#billSearch');
-  await page.waitForFunction((n) => globalThis.vantorel.S.synced && globalThis.vantorel.S.products.length >= n, PRODUCTS.length);
+  const { ctx: context, page, errors } = await loginOnKeypad(browser, server, owner.id, '4321', {
+    init: (name) => {
+      localStorage.setItem('xj.printers', JSON.stringify({ receipt: name, width: 80, direct: true, cut: true, known: [name] }));
+    },
+    arg: printer.name,
+  });
+  await openBillScreen(page, PRODUCTS.length);
 
   await page.focus('#billSearch');
   // A scanner types each code a few milliseconds a key, then Enter.

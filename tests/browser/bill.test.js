@@ -5,7 +5,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launch, watchErrors, keypad, setupOwner, sleep } from './helpers.js';
+import { startServer, launch, setupOwner, sleep, loginOnKeypad, openBillScreen } from './helpers.js';
 
 let server;
 let browser;
@@ -38,16 +38,8 @@ after(async () => {
 const doc = async (c, i) => (await server.api(`doc?c=${c}&i=${i}`, undefined, owner.token)).doc;
 
 async function counter(userId, pin = '1111') {
-  const ctx = await browser.newContext({ viewport: { width: 1366, height: 850 } });
-  const page = await ctx.newPage();
-  const errors = watchErrors(page);
-  await page.goto(server.base + '/');
-  await page.click(`[data-user="${userId}"]`);
-  await keypad(page, pin);
-  await page.waitForSelector('.home');
-  await page.evaluate(() => (location.hash = '#bill'));
-  await page.waitForSelector('#billSearch');
-  await page.waitForFunction(() => globalThis.vantorel.S.synced && globalThis.vantorel.S.products.length >= 3);
+  const { page, ctx, errors } = await loginOnKeypad(browser, server, userId, pin);
+  await openBillScreen(page, 3);
   return { page, ctx, errors };
 }
 

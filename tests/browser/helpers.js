@@ -115,6 +115,29 @@ export async function keypad(page, pin) {
   await page.click('.keypad [data-key="enter"]');
 }
 
+/**
+ * A new browser context logged in as userId on the keypad, on home.
+ * `init` runs in the page before the client starts (for stored choices).
+ */
+export async function loginOnKeypad(browser, server, userId, pin, { viewport = { width: 1366, height: 850 }, init, arg } = {}) {
+  const ctx = await browser.newContext({ viewport });
+  if (init) await ctx.addInitScript(init, arg);
+  const page = await ctx.newPage();
+  const errors = watchErrors(page);
+  await page.goto(server.base + '/');
+  await page.click(`[data-user="${userId}"]`);
+  await keypad(page, pin);
+  await page.waitForSelector('.home');
+  return { ctx, page, errors };
+}
+
+/** Opens the bill screen and waits until at least minProducts products have loaded. */
+export async function openBillScreen(page, minProducts) {
+  await page.evaluate(() => (location.hash = '#bill'));
+  await page.waitForSelector('#billSearch');
+  await page.waitForFunction((n) => globalThis.vantorel.S.synced && globalThis.vantorel.S.products.length >= n, minProducts);
+}
+
 /** First setup through the API (another client), returning the owner's token and id. */
 export async function setupOwner(server, { name = 'Asha Patel', pin = '4321', shopName = 'Shree Ganesh Stores' } = {}) {
   const r = await server.api('setup', { name, pin });

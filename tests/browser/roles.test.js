@@ -5,7 +5,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launch, watchErrors, keypad, setupOwner } from './helpers.js';
+import { startServer, launch, setupOwner, loginOnKeypad } from './helpers.js';
 
 const ALL = ['home', 'bill', 'invoices', 'online', 'quotes', 'products', 'offers', 'inventory', 'customers',
   'suppliers', 'cash', 'reports', 'accounts', 'settings', 'help'];
@@ -28,13 +28,7 @@ after(async () => {
 });
 
 async function loginAs(userId, pin) {
-  const ctx = await browser.newContext({ viewport: { width: 1366, height: 800 } });
-  const page = await ctx.newPage();
-  const errors = watchErrors(page);
-  await page.goto(server.base + '/');
-  await page.click(`[data-user="${userId}"]`);
-  await keypad(page, pin);
-  await page.waitForSelector('.home');
+  const { ctx, page, errors } = await loginOnKeypad(browser, server, userId, pin, { viewport: { width: 1366, height: 800 } });
   // Stand-ins for the screens of later Parts, through the real registry.
   await page.evaluate(async (ids) => {
     const nav = await import('/shell/nav.js');
