@@ -77,7 +77,10 @@ int run(const CommandLine& cl) {
   const int port = cl.port;
   const std::string baseURL = "http://127.0.0.1:" + std::to_string(port) + "/";
 
-  if (std::getenv("XJ_UPDATE_WAIT") && *std::getenv("XJ_UPDATE_WAIT")) {
+  // Set by an update restart: the old program is still letting go of the port.
+  const char* waitEnv = std::getenv("XJ_UPDATE_WAIT");
+  const bool updateWait = waitEnv && *waitEnv;
+  if (updateWait) {
     for (int i = 0; i < 60; ++i) {
       if (!probePort(port, 300)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -115,7 +118,7 @@ int run(const CommandLine& cl) {
   app.render = std::make_shared<Renderer>(dataDir, port);
 
   auto listener = HttpServer::listen("0.0.0.0", port);
-  if (!listener && std::getenv("XJ_UPDATE_WAIT") && *std::getenv("XJ_UPDATE_WAIT")) {
+  if (!listener && updateWait) {
     for (int i = 0; i < 40 && !listener; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       listener = HttpServer::listen("0.0.0.0", port);
